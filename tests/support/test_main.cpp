@@ -1,0 +1,15 @@
+// GoogleTest main that starts every test program in the IEEE default environment.
+//
+// A program linked with -ffast-math gets a startup file that turns on flush-to-zero and
+// denormals-are-zero; the module's results are stated for the default environment, so
+// the suite restores it before any test runs.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+
+int main(int argc, char** argv)
+{
+    std::fesetenv(FE_DFL_ENV);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

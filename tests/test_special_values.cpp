@@ -1,0 +1,91 @@
+// Special values and range edges, with the results the contract states.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "expd.h"
+#include "support/fp_bits.h"
+
+namespace {
+
+using namespace expd_test;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double overflow_limit = 0x1.6602b15b7ecf2p+9;
+constexpr double underflow_limit = -0x1.77af8ebeae354p+9;
+
+double next_up(double x) { return std::nextafter(x, inf); }
+double next_down(double x) { return std::nextafter(x, -inf); }
+
+struct Case {
+    const char* what;
+    double x, tail, want;
+};
+
+void check(const Case& c)
+{
+    const double got = __exp__D(c.x, c.tail);
+    EXPECT_TRUE(same_bits(got, c.want))
+        << c.what << ": x=" << hex(c.x) << " tail=" << hex(c.tail) << " got " << hex(got) << " want " << hex(c.want);
+}
+
+TEST(SpecialValues, NanXComesBackWithItsBits)
+{
+    const std::uint64_t payloads[] = {0x7FF8000000000000, 0xFFF8000000000001, 0x7FFFFFFFFFFFFFFF,
+                                      0x7FF0000000000001, 0xFFF4000000ABCDEF};  // last two signalling
+    const double tails[] = {0.0, 1.0, inf, -inf, from_bits(0x7FF8000000000099), 1e308};
+    for (std::uint64_t p : payloads)
+        for (double t : tails)
+            check({"NaN x", from_bits(p), t, from_bits(p)});
+}
+
+TEST(SpecialValues, InfinitiesAndZeros)
+{
+    const Case cases[] = {
+        {"+inf", inf, 0.0, inf},        {"+inf, any tail", inf, -inf, inf},
+        {"-inf gives +0", -inf, 0.0, 0.0}, {"-inf, any tail", -inf, inf, 0.0},
+        {"+0", 0.0, 0.0, 1.0},          {"-0", -0.0, 0.0, 1.0},
+        {"-0, -0 tail", -0.0, -0.0, 1.0},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+TEST(SpecialValues, RangeLimitsAndBeyond)
+{
+    const Case cases[] = {
+        {"at the overflow limit: main path, k = 1033", overflow_limit, 0.0, inf},
+        {"just above: forced overflow", next_up(overflow_limit), 0.0, inf},
+        {"largest finite x", 0x1.fffffffffffffp+1023, 0.0, inf},
+        {"at the underflow limit: main path, k = -1084", underflow_limit, 0.0, 0.0},
+        {"just below: forced underflow", next_down(underflow_limit), 0.0, 0.0},
+        {"most negative finite x", -0x1.fffffffffffffp+1023, 0.0, 0.0},
+        {"x alone decides: 800 - 200", 800.0, -200.0, inf},
+        {"x alone decides: -800 + 200", -800.0, 200.0, 0.0},
+        {"smallest subnormal", -745.0, 0.0, 0x1p-1074},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+TEST(SpecialValues, LargestFiniteResultStaysFinite)
+{
+    // Just below ln(largest finite): k = 1024 with y < 1.
+    const double x = 0x1.62e42fefa39eep+9;
+    const double got = __exp__D(x, 0.0);
+    EXPECT_TRUE(std::isfinite(got)) << hex(got);
+    EXPECT_GT(got, 0x1.ffp+1023) << hex(got);
+}
+
+TEST(SpecialValues, BadTailGivesNan)
+{
+    const double tails[] = {from_bits(0x7FF8000000000000), inf, -inf, 1e155, -1e200, 0x1.fffffffffffffp+1023};
+    for (double x : {0.0, 1.0, -700.0, 700.0})
+        for (double t : tails) {
+            const double got = __exp__D(x, t);
+            EXPECT_TRUE(is_nan(got)) << "x=" << hex(x) << " tail=" << hex(t) << " got " << hex(got);
+        }
+}
+
+}  // namespace
