@@ -42,6 +42,10 @@ if(NOT EXPD_HAVE_STRICT_BINARY64)
                       "under '${_expd_fp_joined}' (x87 arithmetic?); build for SSE2 or a target with IEEE doubles")
 endif()
 
+# For experiments only: options placed after the strict ones, e.g. -ffp-contract=fast to
+# watch the known-answer vectors catch a contracting build.
+set(EXPD_KERNEL_EXTRA_OPTIONS "" CACHE STRING "Extra compile options after the strict floating-point ones (experiments only)")
+
 function(expd_strict_floating_point target)
-  target_compile_options(${target} PRIVATE ${_expd_fp_options})
+  target_compile_options(${target} PRIVATE ${_expd_fp_options} ${EXPD_KERNEL_EXTRA_OPTIONS})
 endfunction()

@@ -6,7 +6,15 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkgconf   # build
   libgtest-dev                    # unit tests
-  libmpfr-dev libgmp-dev          # independent reference (vectors generator, accuracy tests)
+  googletest                      # GoogleTest sources, built for the cross targets
+  libmpfr-dev libgmp-dev          # independent reference (vectors generator, accuracy tests, fuzzer)
+  libcli11-dev                    # argument parsing of the expd tool
+  gnuplot-nox                     # accuracy plots
+  clang-14 libclang-rt-14-dev     # second compiler; libFuzzer and sanitizer runtimes
+  g++-powerpc-linux-gnu binutils-powerpc-linux-gnu   # the 32-bit big-endian PowerPC target
+  g++-aarch64-linux-gnu binutils-aarch64-linux-gnu   # AArch64
+  qemu-user                       # runs the cross-built tests
+  libbenchmark-dev libsleef-dev libqd-dev valgrind   # benchmarks and their peers
 )
 
 missing=()

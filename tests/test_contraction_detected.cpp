@@ -1,6 +1,6 @@
 // A kernel built with contraction (step 13 fused) must fail the contraction-sensitive
 // vectors: proof that the vectors catch the miscompilation the build options prevent.
-// This program links a copy of the kernel compiled with -ffp-contract=fast -mfma.
+// This program links a copy of the kernel compiled with -ffp-contract=fast (and -mfma on x86-64).
 #include <gtest/gtest.h>
 
 #include "expd.h"
@@ -13,8 +13,10 @@ using namespace expd_test;
 
 TEST(ContractedBuild, FailsTheContractionVectors)
 {
+#if defined(__x86_64__)
     if (!__builtin_cpu_supports("fma"))
         GTEST_SKIP() << "this CPU has no FMA: the contracted kernel cannot run here";
+#endif
     int cases = 0, differ = 0;
     for (const Vector& v : load_vectors(EXPD_VECTORS_FILE)) {
         if (v.tag != "contract-step13")

@@ -4,11 +4,11 @@
 // moved across the fenv accesses.
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <limits>
 #include <string>
 
 #include "expd.h"
+#include "support/fenv_access.h"
 #include "support/fp_bits.h"
 
 #pragma STDC FENV_ACCESS ON
@@ -17,7 +17,7 @@ namespace {
 
 using namespace expd_test;
 
-constexpr int all_flags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT;
+constexpr int all_flags = all_fp_flags;
 
 std::string flag_names(int f)
 {
@@ -34,9 +34,9 @@ std::string flag_names(int f)
 int flags_of_call(double x, double tail, double* result = nullptr)
 {
     volatile double vx = x, vt = tail;
-    std::feclearexcept(FE_ALL_EXCEPT);
+    clear_flags(all_flags);
     volatile double r = __exp__D(vx, vt);
-    const int raised = std::fetestexcept(all_flags);
+    const int raised = test_flags(all_flags);
     if (result)
         *result = r;
     return raised;
@@ -84,23 +84,24 @@ TEST(FloatingPointEnvironment, CallLeavesEarlierFlagsRaised)
 {
     for (const FlagCase& c : flag_cases) {
         volatile double vx = c.x, vt = c.tail;
-        std::feraiseexcept(all_flags);
+        raise_flags(all_flags);
         (void)__exp__D(vx, vt);
-        EXPECT_EQ(std::fetestexcept(all_flags), all_flags) << c.what << ": cleared" << flag_names(all_flags & ~std::fetestexcept(all_flags));
-        std::feclearexcept(FE_ALL_EXCEPT);
+        EXPECT_EQ(test_flags(all_flags), all_flags) << c.what << ": cleared" << flag_names(all_flags & ~test_flags(all_flags));
+        clear_flags(all_flags);
     }
 }
 
 TEST(FloatingPointEnvironment, RoundingModeUnchanged)
 {
     for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
-        ASSERT_EQ(std::fesetround(mode), 0);
+        set_rounding(mode);
+        ASSERT_EQ(get_rounding(), mode);
         for (const FlagCase& c : flag_cases) {
             volatile double vx = c.x, vt = c.tail;
             (void)__exp__D(vx, vt);
-            EXPECT_EQ(std::fegetround(), mode) << c.what;
+            EXPECT_EQ(get_rounding(), mode) << c.what;
         }
-        std::fesetround(FE_TONEAREST);
+        set_rounding(FE_TONEAREST);
     }
 }
 

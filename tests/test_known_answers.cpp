@@ -1,7 +1,7 @@
 // Known-answer vectors from the MPFR step reference, bit for bit, in every rounding mode.
 #include <gtest/gtest.h>
 
-#include <cfenv>
+#include "support/fenv_access.h"
 #include <cstdio>
 #include <map>
 #include <string>
@@ -17,9 +17,9 @@ using namespace expd_test;
 double call_in_mode(Mode mode, double x, double tail)
 {
     volatile double vx = x, vt = tail;  // keep the call where it is relative to fesetround
-    std::fesetround(fe_rounding(mode));
+    set_rounding(fe_rounding(mode));
     const double got = __exp__D(vx, vt);
-    std::fesetround(FE_TONEAREST);
+    set_rounding(FE_TONEAREST);
     return got;
 }
 

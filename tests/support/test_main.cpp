@@ -5,11 +5,11 @@
 // the suite restores it before any test runs.
 #include <gtest/gtest.h>
 
-#include <cfenv>
+#include "support/fenv_access.h"
 
 int main(int argc, char** argv)
 {
-    std::fesetenv(FE_DFL_ENV);
+    expd_test::reset_fp_environment();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
