@@ -72,6 +72,7 @@ Worst sweep(std::uint64_t seed, long samples, double max_tail)
                 if (e > w.error)
                     w = {e, x, tail, got};
             }
+            expd_ref::release_thread_caches();
         });
     for (auto& th : threads)
         th.join();

@@ -184,60 +184,45 @@ StepResult exp_steps(double x_in, double tail_in, Rounding mode, Evaluation eval
     return {result.to_double(), true, static_cast<std::int32_t>(k_long)};
 }
 
-namespace {
+ExactExp::ExactExp(double x, double tail)
+{
+    // Default (wide) exponent range: e^(x + tail) neither overflows nor underflows here.
+    // 160 bits hold x + tail exactly whenever the two are within 2^100 of each other;
+    // otherwise the smaller one is far below anything a binary64 result can show.
+    mpfr_init2(value_, exact_precision);
+    mpfr_set_d(value_, x, MPFR_RNDN);
+    mpfr_add_d(value_, value_, tail, MPFR_RNDN);
+    mpfr_exp(value_, value_, MPFR_RNDN);
+}
 
-// e^(x + tail) at high precision in the default (wide) exponent range.  The sum is exact
-// to 2^-160 relative, far below what a binary64 result can show.
-class ExactExp {
-public:
-    ExactExp(double x, double tail)
-    {
-        mpfr_init2(value_, exact_precision);
-        mpfr_set_d(value_, x, MPFR_RNDN);
-        mpfr_add_d(value_, value_, tail, MPFR_RNDN);
-        mpfr_exp(value_, value_, MPFR_RNDN);
-    }
-    ~ExactExp() { mpfr_clear(value_); }
-    ExactExp(const ExactExp&) = delete;
-    ExactExp& operator=(const ExactExp&) = delete;
+ExactExp::~ExactExp() { mpfr_clear(value_); }
 
-    mpfr_srcptr get() const { return value_; }
+double ExactExp::rounded() const
+{
+    const Binary64Range range;
+    B64 r;
+    int ternary = mpfr_set(r.get(), value_, MPFR_RNDN);
+    ternary = mpfr_check_range(r.get(), ternary, MPFR_RNDN);
+    mpfr_subnormalize(r.get(), ternary, MPFR_RNDN);
+    return r.to_double();
+}
 
-    double rounded() const
-    {
-        const Binary64Range range;
-        B64 r;
-        int ternary = mpfr_set(r.get(), value_, MPFR_RNDN);
-        ternary = mpfr_check_range(r.get(), ternary, MPFR_RNDN);
-        mpfr_subnormalize(r.get(), ternary, MPFR_RNDN);
-        return r.to_double();
-    }
-
-private:
-    mpfr_t value_;
-};
-
-}  // namespace
-
-double exp_correctly_rounded(double x, double tail) { return ExactExp(x, tail).rounded(); }
-
-double ulp_error(double got, double x, double tail)
+double ExactExp::ulp_error(double got) const
 {
     if (std::isnan(got))
-        return std::numeric_limits<double>::infinity();
-    const ExactExp exact(x, tail);
-    const double rounded = exact.rounded();
-    if (std::isinf(got) && std::isinf(rounded))
+        return mpfr_nan_p(value_) ? 0.0 : std::numeric_limits<double>::infinity();
+    const double nearest = rounded();
+    if (std::isinf(got) && std::isinf(nearest))
         return 0.0;
 
     // ulp of the correctly rounded result: 2^(e - 53) for a value with MPFR exponent e
     // (frexp's), never below the subnormal spacing 2^-1074.
     long ulp_exp = -1074;
-    if (std::isinf(rounded)) {
+    if (std::isinf(nearest)) {
         ulp_exp = 1024 - 52;  // the ulp 2^1024 would have
-    } else if (rounded != 0.0) {
+    } else if (nearest != 0.0) {
         int e = 0;
-        (void)std::frexp(rounded, &e);  // exact: only reads the exponent
+        (void)std::frexp(nearest, &e);  // exact: only reads the exponent
         ulp_exp = std::max<long>(e - 53, -1074);
     }
 
@@ -247,12 +232,18 @@ double ulp_error(double got, double x, double tail)
         mpfr_set_ui_2exp(diff, 1, 1024, MPFR_RNDN);
     else
         mpfr_set_d(diff, got, MPFR_RNDN);
-    mpfr_sub(diff, diff, exact.get(), MPFR_RNDN);
+    mpfr_sub(diff, diff, value_, MPFR_RNDN);
     mpfr_abs(diff, diff, MPFR_RNDN);
     mpfr_mul_2si(diff, diff, -ulp_exp, MPFR_RNDN);
     const double error = mpfr_get_d(diff, MPFR_RNDU);
     mpfr_clear(diff);
     return error;
 }
+
+double exp_correctly_rounded(double x, double tail) { return ExactExp(x, tail).rounded(); }
+
+double ulp_error(double got, double x, double tail) { return ExactExp(x, tail).ulp_error(got); }
+
+void release_thread_caches() { mpfr_free_cache(); }
 
 }  // namespace expd_ref

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include <mpfr.h>
+
 namespace expd_ref {
 
 enum class Rounding { nearest, upward, downward, toward_zero };
@@ -29,6 +31,25 @@ struct StepResult {
 StepResult exp_steps(double x, double tail, Rounding mode = Rounding::nearest,
                      Evaluation evaluation = Evaluation::as_specified);
 
+// e^(x + tail) at high precision (160 bits; the sum x + tail formed exactly), computed once
+// and then used to round or to measure any number of candidate results.
+class ExactExp {
+public:
+    ExactExp(double x, double tail);
+    ~ExactExp();
+    ExactExp(const ExactExp&) = delete;
+    ExactExp& operator=(const ExactExp&) = delete;
+
+    // Rounded to nearest binary64, subnormals included.
+    double rounded() const;
+    // |got - exact| in units of the last place of rounded() (the subnormal ulp for
+    // subnormal results); +inf counts as 2^1024, a NaN as an infinite error.
+    double ulp_error(double got) const;
+
+private:
+    mpfr_t value_;
+};
+
 // e^(x + tail) with the sum formed exactly (at high precision), rounded to nearest binary64,
 // subnormals included.
 double exp_correctly_rounded(double x, double tail);
@@ -37,5 +58,9 @@ double exp_correctly_rounded(double x, double tail);
 // subnormal ulp for subnormal results).  +inf counts as 2^1024 so that a result that
 // overflows where the exact value is just below it gets a finite error.
 double ulp_error(double got, double x, double tail);
+
+// MPFR keeps per-thread caches (constants of its exp); a thread that used the functions
+// above calls this before it ends so that nothing is left allocated.
+void release_thread_caches();
 
 }  // namespace expd_ref
