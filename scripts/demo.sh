@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# The main job: builds the library and prints e^(x + tail) for a few sample inputs.
+# The main job: builds everything, evaluates __exp__D on a few inputs and runs an accuracy
+# sweep of 10^6 random inputs against MPFR on all cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target expd-samples >/dev/null
-./build/release/tools/expd-samples
+cmake --build --preset release >/dev/null
+expd=./build/release/tools/expd
+
+echo "== e, 1/e, ln2 as head + tail, a tail below ulp(x), the edges of the range"
+# -- ends the options: the values may start with '-'.
+"$expd" eval -- 1 0   -1 0   0x1.62e42fefa39efp-1 0x1.abc9e3b39803fp-56   700 0x1p-50 \
+                709.782712893384 0   -745 0   800 -200   -inf 0   nan 0
+
+echo "== accuracy against MPFR"
+"$expd" accuracy --samples 1000000

@@ -184,20 +184,33 @@ StepResult exp_steps(double x_in, double tail_in, Rounding mode, Evaluation eval
     return {result.to_double(), true, static_cast<std::int32_t>(k_long)};
 }
 
+ExactValue::ExactValue() { mpfr_init2(value_, exact_precision); }
+
+ExactValue::~ExactValue() { mpfr_clear(value_); }
+
 ExactExp::ExactExp(double x, double tail)
 {
     // Default (wide) exponent range: e^(x + tail) neither overflows nor underflows here.
     // 160 bits hold x + tail exactly whenever the two are within 2^100 of each other;
     // otherwise the smaller one is far below anything a binary64 result can show.
-    mpfr_init2(value_, exact_precision);
     mpfr_set_d(value_, x, MPFR_RNDN);
     mpfr_add_d(value_, value_, tail, MPFR_RNDN);
     mpfr_exp(value_, value_, MPFR_RNDN);
 }
 
-ExactExp::~ExactExp() { mpfr_clear(value_); }
+ExactPow::ExactPow(double x, double y)
+{
+    mpfr_t base, exponent;
+    mpfr_init2(base, binary64_precision);
+    mpfr_init2(exponent, binary64_precision);
+    mpfr_set_d(base, x, MPFR_RNDN);  // exact
+    mpfr_set_d(exponent, y, MPFR_RNDN);
+    mpfr_pow(value_, base, exponent, MPFR_RNDN);
+    mpfr_clear(base);
+    mpfr_clear(exponent);
+}
 
-double ExactExp::rounded() const
+double ExactValue::rounded() const
 {
     const Binary64Range range;
     B64 r;
@@ -207,7 +220,7 @@ double ExactExp::rounded() const
     return r.to_double();
 }
 
-double ExactExp::ulp_error(double got) const
+double ExactValue::ulp_error(double got) const
 {
     if (std::isnan(got))
         return mpfr_nan_p(value_) ? 0.0 : std::numeric_limits<double>::infinity();

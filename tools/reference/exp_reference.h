@@ -31,14 +31,14 @@ struct StepResult {
 StepResult exp_steps(double x, double tail, Rounding mode = Rounding::nearest,
                      Evaluation evaluation = Evaluation::as_specified);
 
-// e^(x + tail) at high precision (160 bits; the sum x + tail formed exactly), computed once
-// and then used to round or to measure any number of candidate results.
-class ExactExp {
+// A real value held at high precision (160 bits), used to round or to measure any number
+// of candidate binary64 results.
+class ExactValue {
 public:
-    ExactExp(double x, double tail);
-    ~ExactExp();
-    ExactExp(const ExactExp&) = delete;
-    ExactExp& operator=(const ExactExp&) = delete;
+    ExactValue();
+    ~ExactValue();
+    ExactValue(const ExactValue&) = delete;
+    ExactValue& operator=(const ExactValue&) = delete;
 
     // Rounded to nearest binary64, subnormals included.
     double rounded() const;
@@ -46,8 +46,20 @@ public:
     // subnormal results); +inf counts as 2^1024, a NaN as an infinite error.
     double ulp_error(double got) const;
 
-private:
+protected:
     mpfr_t value_;
+};
+
+// e^(x + tail) with the sum x + tail formed exactly.
+class ExactExp : public ExactValue {
+public:
+    ExactExp(double x, double tail);
+};
+
+// x^y, for x > 0.
+class ExactPow : public ExactValue {
+public:
+    ExactPow(double x, double y);
 };
 
 // e^(x + tail) with the sum formed exactly (at high precision), rounded to nearest binary64,

@@ -1,0 +1,55 @@
+// Accuracy of the power example against MPFR, beside the naive exp(y * log(x)).
+//   power_accuracy [--samples N] [--seed S]
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+
+#include "power.h"
+#include "power_sampling.h"
+#include "reference/exp_reference.h"
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Accuracy of x^y = __exp__D(y ln x as head + tail) against MPFR"};
+    std::uint64_t samples = 1000000, seed = 1;
+    app.add_option("--samples", samples, "Number of random (x, y)")->capture_default_str()->check(CLI::PositiveNumber);
+    app.add_option("--seed", seed, "Seed of the generator")->capture_default_str();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0)
+            return app.exit(e);
+        std::fprintf(stderr, "power_accuracy: %s\n", e.what());
+        return 2;
+    }
+
+    std::mt19937_64 rng(seed);
+    double max_pow = 0, max_naive = 0, sum_pow = 0, sum_naive = 0, worst_x = 0, worst_y = 0;
+    for (std::uint64_t i = 0; i < samples; ++i) {
+        double x, y;
+        expd_example::draw_power_input(rng, x, y);
+        const expd_ref::ExactPow exact(x, y);
+        const double e_pow = exact.ulp_error(example_pow(x, y));
+        const double e_naive = exact.ulp_error(std::exp(y * std::log(x)));
+        sum_pow += e_pow;
+        sum_naive += e_naive;
+        if (e_pow > max_pow) {
+            max_pow = e_pow;
+            worst_x = x;
+            worst_y = y;
+        }
+        max_naive = std::fmax(max_naive, e_naive);
+    }
+    const double n = static_cast<double>(samples);
+    std::printf("x^y over %llu random (x, y), seed %llu, results over the whole range, ulps against MPFR:\n",
+                static_cast<unsigned long long>(samples), static_cast<unsigned long long>(seed));
+    std::printf("| %-40s | %9s | %9s |\n|%s|%s|%s|\n", "", "max", "mean", "------------------------------------------",
+                "-----------", "-----------");
+    std::printf("| %-40s | %9.4f | %9.4f |\n", "`__exp__D(head, tail)` of y ln x (dd)", max_pow, sum_pow / n);
+    std::printf("| %-40s | %9.2f | %9.2f |\n", "`exp(y * log(x))`", max_naive, sum_naive / n);
+    std::printf("worst for the example: x = %a, y = %a\n", worst_x, worst_y);
+    return 0;
+}

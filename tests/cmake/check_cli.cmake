@@ -1,0 +1,20 @@
+# Runs the tool once and checks its exit status, its standard output and, for errors,
+# that standard error holds exactly one line matching the expected text.
+#   -DTOOL=... -DARGS=a|b|c -DEXPECT_RC=n [-DSTDOUT_REGEX=...] [-DSTDERR_REGEX=...] [-DINPUT=file]
+string(REPLACE "|" ";" args "${ARGS}")
+if(DEFINED INPUT)
+  execute_process(COMMAND ${TOOL} ${args} INPUT_FILE ${INPUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+else()
+  execute_process(COMMAND ${TOOL} ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+endif()
+if(NOT rc STREQUAL EXPECT_RC)
+  message(FATAL_ERROR "expd ${args}: exit status ${rc}, expected ${EXPECT_RC}\nstdout:\n${out}\nstderr:\n${err}")
+endif()
+if(DEFINED STDOUT_REGEX AND NOT out MATCHES "${STDOUT_REGEX}")
+  message(FATAL_ERROR "expd ${args}: standard output does not match '${STDOUT_REGEX}':\n${out}")
+endif()
+if(DEFINED STDERR_REGEX)
+  if(NOT err MATCHES "^expd: ${STDERR_REGEX}[^\n]*\n$")
+    message(FATAL_ERROR "expd ${args}: expected one error line 'expd: ${STDERR_REGEX}...', got:\n${err}")
+  endif()
+endif()

@@ -1,0 +1,71 @@
+// Error statistics of an accuracy sweep: the histogram, the tail classes, the worst input.
+// Plain arithmetic on ulp errors, kept apart from sampling so that it can be tested on a
+// fixed set of errors.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace expd_tool {
+
+// Bins [0, 0.5], (0.5, 0.6], (0.6, 0.7], (0.7, 0.8], (0.8, 0.9], (0.9, 1], (1, inf].
+class ErrorHistogram {
+public:
+    static constexpr std::size_t bin_count = 7;
+
+    void add(double ulps, bool correctly_rounded);
+    void merge(const ErrorHistogram& other);
+
+    std::uint64_t count(std::size_t bin) const { return bins_[bin]; }
+    std::uint64_t total() const { return total_; }
+    std::uint64_t correctly_rounded() const { return correctly_rounded_; }
+    static std::size_t bin_of(double ulps);
+    static std::string bin_label(std::size_t bin);
+
+private:
+    std::array<std::uint64_t, bin_count> bins_{};
+    std::uint64_t total_ = 0;
+    std::uint64_t correctly_rounded_ = 0;
+};
+
+// The largest error seen and the input that gave it.
+struct Worst {
+    double ulps = -1, x = 0, tail = 0;
+    void consider(double e, double at_x, double at_tail);
+    void merge(const Worst& other) { consider(other.ulps, other.x, other.tail); }
+    bool seen() const { return ulps >= 0; }
+};
+
+// Max and mean of a set of errors.
+struct ErrorSummary {
+    std::uint64_t n = 0;
+    double sum = 0;
+    Worst worst;
+    void add(double e, double x, double tail);
+    void merge(const ErrorSummary& other);
+    double mean() const { return n ? sum / static_cast<double>(n) : 0.0; }
+};
+
+// Cumulative classes by |tail|: exactly 0, <= 2^-30, <= 2^-10, <= 1/32, <= 1/16, <= 0.1,
+// <= 0.5, and everything.  A sample counts in every class whose bound it meets, so that
+// each row answers "how bad can it get for tails up to this size".
+class TailClasses {
+public:
+    static constexpr std::size_t class_count = 8;
+    static double bound(std::size_t c);  // +inf for the last ("any") class
+    static std::string label(std::size_t c);
+
+    // errors of __exp__D(x, tail) and of the platform's exp(x + tail)
+    void add(double x, double tail, double kernel_ulps, double libm_ulps);
+    void merge(const TailClasses& other);
+
+    const ErrorSummary& kernel(std::size_t c) const { return kernel_[c]; }
+    const ErrorSummary& libm(std::size_t c) const { return libm_[c]; }
+
+private:
+    std::array<ErrorSummary, class_count> kernel_{}, libm_{};
+};
+
+}  // namespace expd_tool

@@ -1,0 +1,16 @@
+// PNG plots of a sweep, rendered by gnuplot.
+#pragma once
+
+#include <string>
+
+#include "accuracy_sweep.h"
+
+namespace expd_tool {
+
+// Maximum error per bin of x, __exp__D beside exp(x + tail), |tail| <= 1/32.
+void plot_error_vs_x(const SweepResult& result, const SweepOptions& options, const std::string& png_path);
+
+// Maximum error per binade of |tail|, log scales, __exp__D beside exp(x + tail).
+void plot_error_vs_tail(const SweepResult& result, const std::string& png_path);
+
+}  // namespace expd_tool
