@@ -2,6 +2,7 @@
 //   power_accuracy [--samples N] [--seed S]
 #include <CLI/CLI.hpp>
 
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 int main(int argc, char** argv)
 {
+    std::fesetenv(FE_DFL_ENV);  // no flush-to-zero inherited from a -ffast-math link
     CLI::App app{"Accuracy of x^y = __exp__D(y ln x as head + tail) against MPFR"};
     std::uint64_t samples = 1000000, seed = 1;
     app.add_option("--samples", samples, "Number of random (x, y)")->capture_default_str()->check(CLI::PositiveNumber);

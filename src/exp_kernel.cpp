@@ -1,77 +1,66 @@
 // __exp__D: e^(x + tail) in binary64, with x + tail never rounded to one double.
 //
-// Method: k = nearest integer to x/ln2 (from x alone); r = (x - k*ln2_head) - (k*ln2_tail - tail)
-// with ln2 split in a 32-bit head and a tail; e^r ~ 1 + r + r*q/(2 - q) with
-// q = r - r^2*P(r^2), P of degree 4; result = scalb(e^r, k), the only rounding of the scale.
-// Accuracy: within 1 ulp for |tail| <= 1/32 (measured against MPFR, see docs); not
-// correctly rounded (x = 1 gives one ulp above the nearest double to e).
-//
-// Every operation below is one IEEE operation rounded once, in the written order.  The
-// build compiles this file with -ffp-contract=off -fno-fast-math -frounding-math so that
-// the compiler neither fuses nor reorders anything; the fused steps are explicit std::fma.
+// The steps are in exp_steps.h.  This file compiles them into the versions the target
+// needs and binds the exported symbol: on x86-64 without -mfma, an FMA version and a
+// portable one chosen by an ifunc resolver when the library is loaded; elsewhere the one
+// version the target's own flags give.
 #include "expd.h"
 
-#include <cfloat>
-#include <cmath>
-#include <cstdint>
-#include <limits>
+#include "exp_steps.h"
+#include "exp_variants.h"
 
-#include "exp_constants.h"
-
-static_assert(std::numeric_limits<double>::is_iec559, "binary64 arithmetic required");
-static_assert(FLT_EVAL_METHOD == 0, "excess precision (x87) would double-round: build with SSE2 math");
-#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
-#error "the exponential kernel must be compiled without fast-math"
+#if defined(__x86_64__) && !defined(__FMA__) && defined(__ELF__) && defined(__GNUC__) && \
+    !defined(EXPD_SINGLE_VERSION)
+#define EXPD_LOAD_TIME_DISPATCH 1
+#else
+#define EXPD_LOAD_TIME_DISPATCH 0
 #endif
+
+namespace expd_detail {
+
+double exp_portable(double x, double tail) { return exp_steps(x, tail); }
+
+#if EXPD_LOAD_TIME_DISPATCH
+
+[[gnu::target("fma")]] double exp_hardware_fma(double x, double tail) { return exp_steps(x, tail); }
+
+bool exp_has_versions() { return true; }
+
+bool exp_has_hardware_fma()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma");  // implies the OS saves the AVX state
+}
+
+namespace {
+using ExpFunction = double (*)(double, double);
+
+// Runs while the dynamic linker is still relocating, before any constructor (sanitizer
+// runtimes included): nothing but the CPU feature builtins, and no instrumentation.
 #if defined(__clang__)
-#pragma STDC FP_CONTRACT OFF
+#define EXPD_UNINSTRUMENTED __attribute__((no_sanitize("address", "undefined", "coverage")))
+#else
+#define EXPD_UNINSTRUMENTED __attribute__((no_sanitize("address", "undefined"), no_sanitize_coverage))
+#endif
+extern "C" EXPD_UNINSTRUMENTED ExpFunction expd_resolve_exp_d()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma") ? exp_hardware_fma : exp_portable;
+}
+}  // namespace
+
+#else
+
+double exp_hardware_fma(double x, double tail) { return exp_steps(x, tail); }
+bool exp_has_versions() { return false; }
+bool exp_has_hardware_fma() { return false; }
+
 #endif
 
-extern "C" double scalb(double, double);  // X/Open libm; declared here since <cmath> may hide it
+}  // namespace expd_detail
 
-using namespace expd_detail;
-
-// NaN, infinities and finite x past either limit.  Forced overflow and underflow come
-// from scalb itself so that the caller sees the platform's flags and errno.
-static double exp_out_of_range(double x)
-{
-    if (x > exp_overflow_limit) {
-        if (std::fabs(x) > largest_finite)
-            return x;  // +inf
-        return scalb(1.0, forced_overflow_exponent);
-    }
-    if (std::fabs(x) > largest_finite)
-        return 0.0;  // -inf
-    return scalb(1.0, forced_underflow_exponent);
-}
-
-extern "C" double __exp__D(double x, double tail)
-{
-    if (x != x)  // quiet comparison; x comes back with its own bits, no arithmetic on it
-        return x;
-    if (x > exp_overflow_limit || x < exp_underflow_limit) [[unlikely]]
-        return exp_out_of_range(x);
-
-    // Round x*log2e to nearest, ties away from zero: add +-1/2 in one fused step, truncate.
-    const double half = std::signbit(x) ? -0.5 : 0.5;
-    const double t = std::fma(x, log2e, half);
-    const std::int32_t k_int = static_cast<std::int32_t>(t);  // truncation toward zero
-    const double k = k_int;                                   // exact: |k| <= 1084
-
-    // |k| < 2^11 and ln2_head has 32 significant bits: k*ln2_head is exact, and so is
-    // the subtraction (Sterbenz-like cancellation keeps it representable).
-    const double r_head = x - k * ln2_head;
-    const double r_low = std::fma(k, ln2_tail, -tail);  // k*ln2_tail - tail, one rounding
-    const double r = r_head - r_low;
-
-    const double s = r * r;
-    const double poly =
-        std::fma(std::fma(std::fma(std::fma(s, exp_coef5, exp_coef4), s, exp_coef3), s, exp_coef2), s, exp_coef1);
-    const double poly_s = poly * s;  // rounded on its own: must not fuse with the next line
-    const double q = r - poly_s;
-    const double w = (r * q) / (2.0 - q);
-
-    // Combine the small pieces first; 1 joins last.
-    const double y = (r_head - (r_low - w)) + 1.0;
-    return scalb(y, k);
-}
+#if EXPD_LOAD_TIME_DISPATCH
+extern "C" double __exp__D(double x, double tail) __attribute__((ifunc("expd_resolve_exp_d")));
+#else
+extern "C" double __exp__D(double x, double tail) { return expd_detail::exp_steps(x, tail); }
+#endif

@@ -8,52 +8,13 @@
 
 #include "expd.h"
 #include "support/fp_bits.h"
-#include "support/vectors.h"
+#include "support/vector_check.h"
 
 namespace {
 
 using namespace expd_test;
 
-double call_in_mode(Mode mode, double x, double tail)
-{
-    volatile double vx = x, vt = tail;  // keep the call where it is relative to fesetround
-    set_rounding(fe_rounding(mode));
-    const double got = __exp__D(vx, vt);
-    set_rounding(FE_TONEAREST);
-    return got;
-}
-
-const std::vector<Vector>& vectors()
-{
-    static const std::vector<Vector> all = load_vectors(EXPD_VECTORS_FILE);
-    return all;
-}
-
-TEST(KnownAnswers, EveryVectorBitExact)
-{
-    struct ClassReport {
-        int cases = 0, misses = 0;
-        std::string first;
-    };
-    std::map<std::string, ClassReport> report;
-    int misses = 0;
-    for (const Vector& v : vectors()) {
-        const double got = call_in_mode(v.mode, v.x, v.tail);
-        const std::string cls = v.tag + "/" + "nudz"[static_cast<int>(v.mode)];
-        ClassReport& r = report[cls];
-        ++r.cases;
-        if (matches(v.x, got, v.expected))
-            continue;
-        ++misses;
-        if (r.misses++ == 0)
-            r.first = "line " + std::to_string(v.line) + ": x=" + hex(v.x) + " tail=" + hex(v.tail) +
-                      " got " + hex(got) + " want " + hex(v.expected);
-    }
-    for (const auto& [cls, r] : report)
-        if (r.misses)
-            ADD_FAILURE() << cls << ": " << r.misses << " of " << r.cases << " differ; first at " << r.first;
-    EXPECT_EQ(misses, 0) << "of " << vectors().size() << " vectors";
-}
+TEST(KnownAnswers, EveryVectorBitExact) { expect_vectors_bit_exact(__exp__D); }
 
 // Guards the file itself: a regenerated file that lost a class of cases would let the
 // faults that class catches through.
@@ -61,7 +22,7 @@ TEST(KnownAnswers, FileCoversTheFaultClasses)
 {
     std::map<std::string, int> count;
     int signalling_nan_x = 0, directed = 0;
-    for (const Vector& v : vectors()) {
+    for (const Vector& v : all_vectors()) {
         ++count[v.tag];
         if (is_nan(v.x) && !(bits(v.x) & 0x0008000000000000))
             ++signalling_nan_x;

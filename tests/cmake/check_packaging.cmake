@@ -32,7 +32,7 @@ foreach(kind IN ITEMS shared static)
     list(GET libs 0 lib)
     # Exactly one exported function, a SONAME, and libm as the only math dependency.
     run(nm -D --defined-only ${lib})
-    string(REGEX MATCHALL "[^\n]*[TtWw] [^\n]*" exported "${run_output}")
+    string(REGEX MATCHALL "[^\n]*[TtWwi] [^\n]*" exported "${run_output}")
     set(names "")
     foreach(line IN LISTS exported)
       string(REGEX REPLACE ".* " "" name "${line}")

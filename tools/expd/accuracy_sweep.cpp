@@ -226,7 +226,10 @@ SweepResult run_sweep(const SweepOptions& options)
 
     std::vector<std::thread> threads;
     for (unsigned t = 1; t < n_threads; ++t)
-        threads.emplace_back(worker, std::ref(partials[t]));
+        threads.emplace_back([&, t] {
+            worker(partials[t]);
+            expd_ref::release_thread_caches();
+        });
     worker(partials[0]);
     for (auto& th : threads)
         th.join();
@@ -240,7 +243,10 @@ SweepResult run_sweep(const SweepOptions& options)
     std::vector<Worst> found(result.starts.size());
     threads.clear();
     for (std::size_t s = 0; s < result.starts.size(); ++s)
-        threads.emplace_back([&, s] { found[s] = local_search(result.starts[s], options, s); });
+        threads.emplace_back([&, s] {
+            found[s] = local_search(result.starts[s], options, s);
+            expd_ref::release_thread_caches();
+        });
     for (auto& th : threads)
         th.join();
     result.searched = result.promised.worst;

@@ -249,6 +249,10 @@ int run_accuracy(SweepOptions options, const std::string& range_text, const std:
 
 int main(int argc, char** argv)
 {
+    // Measure in the IEEE default environment: a program linked with -ffast-math starts
+    // with flush-to-zero set, which would flush the kernel's subnormal results.
+    std::fesetenv(FE_DFL_ENV);
+
     CLI::App app{"Evaluate __exp__D(x, tail) = e^(x + tail) and measure its accuracy against MPFR."};
     app.name("expd");
     app.require_subcommand(1);

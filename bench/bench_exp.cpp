@@ -1,0 +1,164 @@
+// Cost of __exp__D beside what a caller would use instead, from one run.
+//
+// For each function: throughput (independent calls over an array of inputs) and latency
+// (each argument depends on the previous result, within the same range).  The table at
+// the end gives ns per call and the ratio to the platform's exp(x).
+#include <benchmark/benchmark.h>
+
+#include <mpfr.h>
+#include <qd/dd_real.h>
+#include <sleef.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "expd.h"
+#include "exp_variants.h"
+
+extern "C" double scalb(double, double);
+extern "C" double expd_exp_mfma_build(double, double);  // the kernel built with -mfma
+
+namespace {
+
+constexpr std::size_t input_count = 4096;
+
+struct Inputs {
+    std::vector<double> x, tail, mantissa, exponent;
+    Inputs()
+    {
+        std::mt19937_64 rng(42);
+        std::uniform_real_distribution<double> ux(-700.0, 700.0), u01(-1.0, 1.0), um(1.0, 2.0), uk(-1000.0, 1000.0);
+        for (std::size_t i = 0; i < input_count; ++i) {
+            x.push_back(ux(rng));
+            tail.push_back(x.back() * 0x1p-53 * u01(rng));  // the low half of a double-double
+            mantissa.push_back(um(rng));
+            exponent.push_back(std::nearbyint(uk(rng)));
+        }
+    }
+};
+const Inputs inputs;
+
+// A function under test: (x, tail) -> a double whose value the next call can depend on.
+using Candidate = std::function<double(double, double)>;
+
+void throughput(benchmark::State& state, double (*f)(double, double))
+{
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < input_count; ++i)
+            benchmark::DoNotOptimize(f(inputs.x[i], inputs.tail[i]));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * input_count));
+}
+
+void latency(benchmark::State& state, double (*f)(double, double))
+{
+    double y = 1.0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < input_count; ++i) {
+            // y - y is 0 for the finite results here, but the compiler may not assume it:
+            // the next argument waits for this result.
+            y = f(inputs.x[i] + (y - y), inputs.tail[i]);
+        }
+        benchmark::DoNotOptimize(y);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * input_count));
+}
+
+// The peers, as plain functions of (x, tail).
+double exp_d(double x, double t) { return __exp__D(x, t); }
+double exp_d_mfma_build(double x, double t) { return expd_exp_mfma_build(x, t); }
+double exp_d_portable(double x, double t) { return expd_detail::exp_portable(x, t); }
+double libm_exp(double x, double) { return std::exp(x); }
+double libm_exp_of_sum(double x, double t) { return std::exp(x + t); }
+double sleef_u10(double x, double) { return Sleef_exp_u10(x); }
+// SLEEF 3.5 has its exp at 1.0 ulp only: there is no u35 exp to compare.
+double qd_exp(double x, double t) { return exp(dd_real(x, t)).x[0]; }
+double mpfr_exp_53(double x, double)
+{
+    thread_local struct Holder {
+        mpfr_t v;
+        Holder() { mpfr_init2(v, 53); }
+        ~Holder() { mpfr_clear(v); }
+    } h;
+    mpfr_set_d(h.v, x, MPFR_RNDN);
+    mpfr_exp(h.v, h.v, MPFR_RNDN);
+    return mpfr_get_d(h.v, MPFR_RNDN);
+}
+// scalb alone, on a mantissa in [1, 2) and an integral exponent, as __exp__D calls it.
+double scalb_only(double x, double)
+{
+    const auto i = static_cast<std::size_t>(x + 700.0) % input_count;
+    return scalb(inputs.mantissa[i] + (x - x), inputs.exponent[i]);
+}
+
+struct Entry {
+    const char* name;
+    double (*f)(double, double);
+};
+const Entry entries[] = {
+    {"exp(x)", libm_exp},
+    {"__exp__D(x, tail)", exp_d},
+    {"__exp__D, -mfma build", exp_d_mfma_build},
+    {"__exp__D, portable version (software fma)", exp_d_portable},
+    {"exp(x + tail)", libm_exp_of_sum},
+    {"Sleef_exp_u10(x)", sleef_u10},
+    {"QD exp(dd_real(x, tail))", qd_exp},
+    {"MPFR mpfr_exp, 53 bits", mpfr_exp_53},
+    {"scalb(m, k) alone", scalb_only},
+};
+
+// Console output as usual, then the table of ns per call and ratios to exp(x).
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred)
+                continue;
+            const std::string name = r.benchmark_name();
+            const auto slash = name.find('/');
+            const double ns = r.GetAdjustedRealTime() / static_cast<double>(input_count);  // time unit: ns
+            (name.compare(0, slash, "throughput") == 0 ? throughput_ : latency_)[name.substr(slash + 1)] = ns;
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const double t0 = throughput_["exp(x)"], l0 = latency_["exp(x)"];
+        std::printf("\n| function | throughput ns/call | ratio to exp(x) | latency ns/call | ratio to exp(x) |\n");
+        std::printf("|---|---:|---:|---:|---:|\n");
+        for (const Entry& e : entries) {
+            const double t = throughput_[e.name], l = latency_[e.name];
+            std::printf("| %s | %.2f | %.2f | %.2f | %.2f |\n", e.name, t, t / t0, l, l / l0);
+        }
+    }
+
+private:
+    std::map<std::string, double> throughput_, latency_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    for (const Entry& e : entries) {
+        benchmark::RegisterBenchmark((std::string("throughput/") + e.name).c_str(), throughput, e.f)
+            ->Unit(benchmark::kNanosecond);
+        benchmark::RegisterBenchmark((std::string("latency/") + e.name).c_str(), latency, e.f)
+            ->Unit(benchmark::kNanosecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    mpfr_free_cache();
+    return 0;
+}

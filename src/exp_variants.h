@@ -1,0 +1,19 @@
+// The compiled versions of the kernel behind the exported __exp__D (internal).
+//
+// A build for baseline x86-64 carries two: one for CPUs with FMA instructions and a
+// portable one whose std::fma calls libm.  __exp__D is bound to one of them once, at load
+// time.  Both give the same bits; the tests run the vectors through each by these names.
+// Every other build has a single version, which both names then denote.
+#pragma once
+
+namespace expd_detail {
+
+double exp_portable(double x, double tail);
+double exp_hardware_fma(double x, double tail);  // call only when exp_has_hardware_fma()
+
+// True when this build holds separate versions (exp_has_versions) and this CPU runs the
+// FMA one; what the load-time choice of __exp__D is based on.
+bool exp_has_versions();
+bool exp_has_hardware_fma();
+
+}  // namespace expd_detail
