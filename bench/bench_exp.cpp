@@ -9,6 +9,8 @@
 #include <qd/dd_real.h>
 #include <sleef.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -115,13 +117,18 @@ const Entry entries[] = {
 // Console output as usual, then the table of ns per call and ratios to exp(x).
 class TableReporter : public benchmark::ConsoleReporter {
 public:
+    TableReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
+            // With repetitions, the median of each; without, the single run.
+            const bool usable = r.run_type == Run::RT_Aggregate ? r.aggregate_name == "median"
+                                                                : r.repetitions <= 1;
+            if (!usable || r.error_occurred)
                 continue;
-            const std::string name = r.benchmark_name();
+            const std::string name = r.run_name.function_name;
             const auto slash = name.find('/');
             const double ns = r.GetAdjustedRealTime() / static_cast<double>(input_count);  // time unit: ns
             (name.compare(0, slash, "throughput") == 0 ? throughput_ : latency_)[name.substr(slash + 1)] = ns;
