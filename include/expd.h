@@ -8,6 +8,25 @@
 #define EXPD_API
 #endif
 
+#include <stddef.h>
+
+/*
+ * Vector variants.  With GCC on x86-64 and AArch64 the declaration names the SIMD
+ * versions the library provides (vector function ABI: _ZGVbN2vv, _ZGVcN4vv, _ZGVdN4vv and
+ * _ZGVeN8vv___exp__D on x86-64, _ZGVnN2vv___exp__D on AArch64), so that a loop such as
+ *     #pragma omp simd
+ *     for (i = 0; i < n; ++i) y[i] = __exp__D(x[i], t[i]);
+ * built with -O3 -fopenmp-simd (and -mavx2 -mfma on x86-64) calls them; every lane gives
+ * the bits of the scalar call.  Clang does not call declared variants of user functions:
+ * use __exp__D_array there.  Define EXPD_NO_SIMD_VARIANTS to declare the scalar routine only.
+ */
+#if defined(__GNUC__) && !defined(__clang__) && (__GNUC__ >= 6) && (defined(__x86_64__) || defined(__aarch64__)) && \
+    !defined(EXPD_NO_SIMD_VARIANTS)
+#define EXPD_SIMD_VARIANTS __attribute__((__simd__("notinbranch")))
+#else
+#define EXPD_SIMD_VARIANTS
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -25,7 +44,16 @@ extern "C" {
  * Results are stated for round-to-nearest; the rounding mode is neither read nor changed.
  * Thread-safe: no state, no allocation.
  */
-EXPD_API double __exp__D(double x, double tail);
+EXPD_API EXPD_SIMD_VARIANTS double __exp__D(double x, double tail);
+
+/*
+ * result[i] = __exp__D(x[i], tail ? tail[i] : 0) for i < n, bit for bit, with the same
+ * exception flags and errno, using the widest SIMD path the CPU has (AVX2 with FMA on
+ * x86-64, Advanced SIMD on AArch64; one element at a time elsewhere), chosen once.
+ * tail may be NULL (all tails zero).  result may be the same array as x or as tail;
+ * arrays that overlap partially are not supported.
+ */
+EXPD_API void __exp__D_array(size_t n, const double *x, const double *tail, double *result);
 
 #ifdef __cplusplus
 }

@@ -6,11 +6,11 @@
 // version the target's own flags give.
 #include "expd.h"
 
+#include "cpu_dispatch.h"
 #include "exp_steps.h"
 #include "exp_variants.h"
 
-#if defined(__x86_64__) && !defined(__FMA__) && defined(__ELF__) && defined(__GNUC__) && \
-    !defined(EXPD_SINGLE_VERSION)
+#if EXPD_HAVE_IFUNC && !defined(__FMA__) && !defined(EXPD_SINGLE_VERSION)
 #define EXPD_LOAD_TIME_DISPATCH 1
 #else
 #define EXPD_LOAD_TIME_DISPATCH 0
@@ -35,14 +35,7 @@ bool exp_has_hardware_fma()
 namespace {
 using ExpFunction = double (*)(double, double);
 
-// Runs while the dynamic linker is still relocating, before any constructor (sanitizer
-// runtimes included): nothing but the CPU feature builtins, and no instrumentation.
-#if defined(__clang__)
-#define EXPD_UNINSTRUMENTED __attribute__((no_sanitize("address", "undefined", "coverage")))
-#else
-#define EXPD_UNINSTRUMENTED __attribute__((no_sanitize("address", "undefined"), no_sanitize_coverage))
-#endif
-extern "C" EXPD_UNINSTRUMENTED ExpFunction expd_resolve_exp_d()
+extern "C" EXPD_RESOLVER ExpFunction expd_resolve_exp_d()
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports("fma") ? exp_hardware_fma : exp_portable;

@@ -1,0 +1,12 @@
+# The object references every symbol named in SYMBOLS (|-separated): nm shows it undefined.
+execute_process(COMMAND ${NM} ${OBJECT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm ${OBJECT} failed: ${err}")
+endif()
+string(REPLACE "|" ";" symbols "${SYMBOLS}")
+foreach(s IN LISTS symbols)
+  if(NOT out MATCHES "U ${s}\n")
+    message(FATAL_ERROR "${OBJECT} does not call ${s}; it references:\n${out}")
+  endif()
+endforeach()
+message(STATUS "calls ${symbols}")

@@ -1,0 +1,23 @@
+// The SIMD entry points this machine can run, as functions over plain arrays of lanes.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace expd_test {
+
+struct LaneFunction {
+    std::string name;
+    int lanes;
+    // r[0..lanes) = variant(x[0..lanes), t[0..lanes)); nullptr when this CPU cannot run it
+    void (*call)(const double* x, const double* t, double* r);
+    std::string why_not;  // when call is nullptr
+};
+
+inline void PrintTo(const LaneFunction& f, std::ostream* os) { *os << f.name; }
+
+// Every vector variant the library declares on this target.
+std::vector<LaneFunction> vector_variants();
+
+}  // namespace expd_test

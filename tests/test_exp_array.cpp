@@ -1,0 +1,268 @@
+// __exp__D_array and the vector variants: every element bit for bit the scalar result,
+// with the scalar calls' exception flags and errno.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "expd.h"
+#include "support/fenv_access.h"
+#include "support/fp_bits.h"
+#include "support/lane_functions.h"
+#include "support/vector_check.h"
+
+namespace {
+
+using namespace expd_test;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+const double quiet_nan = std::numeric_limits<double>::quiet_NaN();
+const double signalling_nan = from_bits(0x7FF4000000000001);
+
+// Inputs off the vector path, placed at every lane position by the tests below.
+const double special_x[] = {inf, -inf, quiet_nan, signalling_nan, from_bits(0xFFF8000000001234), 800.0, -800.0,
+                            1e308, -1e308, 0x1.6602b15b7ecf3p+9 /* just past the limit */, 710.0, -745.0, -740.0};
+const double special_tail[] = {quiet_nan, inf, -inf, 1e300, -1e300, 0.75, -0.75};
+
+// Random main-path inputs, with a special x or tail dropped into every eighth element at a
+// position that walks through all lanes.
+struct Batch {
+    std::vector<double> x, tail;
+};
+Batch random_batch(std::uint64_t seed, std::size_t n)
+{
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> ux(-752.0, 717.0), e(-60.0, -5.0), coin(0.0, 1.0);
+    Batch b;
+    for (std::size_t i = 0; i < n; ++i) {
+        b.x.push_back(ux(rng));
+        const double t = std::exp2(e(rng));
+        b.tail.push_back(coin(rng) < 0.125 ? 0.0 : coin(rng) < 0.5 ? -t : t);
+    }
+    for (std::size_t block = 0; block * 8 < n; ++block) {
+        const std::size_t i = block * 8 + block % 8;
+        if (i >= n)
+            break;
+        if (block % 3 == 2)
+            b.tail[i] = special_tail[(block / 3) % std::size(special_tail)];
+        else
+            b.x[i] = special_x[block % std::size(special_x)];
+    }
+    return b;
+}
+
+void expect_same_as_scalar(const Batch& b, const std::vector<double>& got, const char* what)
+{
+    std::size_t misses = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const double want = __exp__D(b.x[i], b.tail[i]);
+        if (!same_bits(got[i], want) && misses++ < 5)
+            ADD_FAILURE() << what << " element " << i << ": x=" << hex(b.x[i]) << " tail=" << hex(b.tail[i])
+                          << " got " << hex(got[i]) << " scalar " << hex(want);
+    }
+    EXPECT_EQ(misses, 0u) << what << ": of " << got.size();
+}
+
+TEST(ExpArray, MatchesTheScalarRoutineOnTenMillionInputs)
+{
+    const std::size_t n = 10'000'000;
+    const Batch b = random_batch(1, n);
+    std::vector<double> got(n);
+    __exp__D_array(n, b.x.data(), b.tail.data(), got.data());
+    expect_same_as_scalar(b, got, "__exp__D_array");
+}
+
+TEST(ExpArray, KnownAnswerVectorsInEveryRoundingMode)
+{
+    std::map<Mode, std::vector<const Vector*>> by_mode;
+    for (const Vector& v : all_vectors())
+        by_mode[v.mode].push_back(&v);
+    for (const auto& [mode, cases] : by_mode) {
+        std::vector<double> x, tail, got(cases.size());
+        for (const Vector* v : cases) {
+            x.push_back(v->x);
+            tail.push_back(v->tail);
+        }
+        set_rounding(fe_rounding(mode));
+        __exp__D_array(x.size(), x.data(), tail.data(), got.data());
+        set_rounding(FE_TONEAREST);
+        int misses = 0;
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            if (!matches(cases[i]->x, got[i], cases[i]->expected) && misses++ < 5)
+                ADD_FAILURE() << "line " << cases[i]->line << " mode " << "nudz"[static_cast<int>(mode)] << ": x="
+                              << hex(cases[i]->x) << " tail=" << hex(cases[i]->tail) << " got " << hex(got[i])
+                              << " want " << hex(cases[i]->expected);
+        EXPECT_EQ(misses, 0);
+    }
+}
+
+TEST(ExpArray, LengthsAlignmentNullTailAndInPlace)
+{
+    const Batch b = random_batch(2, 64);
+    alignas(64) double xs[64], ts[64], out[64];
+    for (std::size_t n = 0; n <= 17; ++n) {
+        for (std::size_t offset = 0; offset < 4; ++offset) {  // 0 to 3 doubles past a 32-byte boundary
+            for (std::size_t i = 0; i < 40; ++i) {
+                xs[i] = b.x[i];
+                ts[i] = b.tail[i];
+                out[i] = -1.0;  // guard
+            }
+            __exp__D_array(n, xs + offset, ts + offset, out + offset);
+            for (std::size_t i = 0; i < 40; ++i) {
+                if (i < offset || i >= offset + n) {
+                    EXPECT_EQ(out[i], -1.0) << "n=" << n << " offset=" << offset << ": wrote element " << i;
+                } else {
+                    EXPECT_TRUE(same_bits(out[i], __exp__D(xs[i], ts[i])))
+                        << "n=" << n << " offset=" << offset << " element " << i - offset;
+                }
+            }
+            // NULL tail means all tails zero; in place over x, and over tail.
+            __exp__D_array(n, xs + offset, nullptr, out + offset);
+            for (std::size_t i = offset; i < offset + n; ++i)
+                EXPECT_TRUE(same_bits(out[i], __exp__D(xs[i], 0.0))) << "NULL tail, n=" << n;
+            double in_x[24], in_t[24];
+            for (std::size_t i = 0; i < n; ++i) {
+                in_x[i] = xs[offset + i];
+                in_t[i] = ts[offset + i];
+            }
+            __exp__D_array(n, xs + offset, ts + offset, xs + offset);
+            __exp__D_array(n, in_x, ts + offset, ts + offset);
+            for (std::size_t i = 0; i < n; ++i) {
+                EXPECT_TRUE(same_bits(xs[offset + i], __exp__D(in_x[i], in_t[i]))) << "in place over x, n=" << n;
+                EXPECT_TRUE(same_bits(ts[offset + i], __exp__D(in_x[i], in_t[i]))) << "in place over tail, n=" << n;
+            }
+        }
+    }
+    __exp__D_array(0, nullptr, nullptr, nullptr);  // n = 0 touches nothing
+}
+
+// The flags and errno of one call of f over the block, against those of the scalar calls.
+template <class F>
+void expect_flags_and_errno_like_scalar(const std::vector<double>& x, const std::vector<double>& t, F f,
+                                        const std::string& what)
+{
+    std::vector<double> got(x.size());
+    clear_flags(all_fp_flags);
+    errno = 0;
+    f(x.data(), t.data(), got.data());
+    const int flags = test_flags(all_fp_flags);
+    const int err = errno;
+
+    clear_flags(all_fp_flags);
+    errno = 0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        (void)__exp__D(x[i], t[i]);
+    const int scalar_flags = test_flags(all_fp_flags);
+    const int scalar_err = errno;
+    clear_flags(all_fp_flags);
+    EXPECT_EQ(flags, scalar_flags) << what << " (flag bits: invalid " << FE_INVALID << ", overflow " << FE_OVERFLOW
+                                   << ", underflow " << FE_UNDERFLOW << ", inexact " << FE_INEXACT << ")";
+    EXPECT_EQ(err, scalar_err) << what << ": errno";
+}
+
+// Blocks of `lanes` elements: exact results (x = 0, which raise nothing) around one
+// special element at each position, so that any flag is that element's.
+template <class F>
+void check_special_lanes(int lanes, F f, const std::string& name)
+{
+    for (int pos = 0; pos < lanes; ++pos) {
+        for (double sx : special_x) {
+            std::vector<double> x(lanes, 0.0), t(lanes, 0.0);
+            x[pos] = sx;
+            expect_flags_and_errno_like_scalar(x, t, f, name + ": x=" + hex(sx) + " at lane " + std::to_string(pos));
+        }
+        for (double st : special_tail) {
+            std::vector<double> x(lanes, 0.0), t(lanes, 0.0);
+            x[pos] = 1.0;
+            t[pos] = st;
+            expect_flags_and_errno_like_scalar(x, t, f, name + ": tail=" + hex(st) + " at lane " + std::to_string(pos));
+        }
+    }
+    // All lanes exact: no flag at all (the harmless values of special lanes raise nothing).
+    std::vector<double> x(lanes, 0.0), t(lanes, 0.0);
+    expect_flags_and_errno_like_scalar(x, t, f, name + ": exact lanes");
+}
+
+TEST(ExpArray, FlagsAndErrnoAreTheScalarCalls)
+{
+    for (int lanes : {4, 8})
+        check_special_lanes(
+            lanes, [lanes](const double* x, const double* t, double* r) { __exp__D_array(lanes, x, t, r); },
+            "__exp__D_array");
+}
+
+class VectorVariant : public ::testing::TestWithParam<LaneFunction> {
+protected:
+    void SetUp() override
+    {
+        if (!GetParam().call)
+            GTEST_SKIP() << GetParam().name << " built but not run: " << GetParam().why_not;
+    }
+    // The variant over whole blocks of n elements.
+    std::vector<double> run(const std::vector<double>& x, const std::vector<double>& t) const
+    {
+        const LaneFunction& v = GetParam();
+        std::vector<double> r(x.size());
+        for (std::size_t i = 0; i + v.lanes <= x.size(); i += v.lanes)
+            v.call(&x[i], &t[i], &r[i]);
+        return r;
+    }
+};
+
+TEST_P(VectorVariant, MatchesTheScalarRoutine)
+{
+    const Batch b = random_batch(3, 2'000'000);
+    expect_same_as_scalar(b, run(b.x, b.tail), GetParam().name.c_str());
+}
+
+TEST_P(VectorVariant, KnownAnswerVectors)
+{
+    const int lanes = GetParam().lanes;
+    std::map<Mode, std::vector<const Vector*>> by_mode;
+    for (const Vector& v : all_vectors())
+        by_mode[v.mode].push_back(&v);
+    for (const auto& [mode, cases] : by_mode) {
+        std::vector<double> x, t;
+        for (const Vector* v : cases) {
+            x.push_back(v->x);
+            t.push_back(v->tail);
+        }
+        while (x.size() % lanes) {  // pad the last block
+            x.push_back(0.0);
+            t.push_back(0.0);
+        }
+        set_rounding(fe_rounding(mode));
+        const std::vector<double> got = run(x, t);
+        set_rounding(FE_TONEAREST);
+        int misses = 0;
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            if (!matches(cases[i]->x, got[i], cases[i]->expected) && misses++ < 5)
+                ADD_FAILURE() << GetParam().name << " line " << cases[i]->line << ": got " << hex(got[i]) << " want "
+                              << hex(cases[i]->expected);
+        EXPECT_EQ(misses, 0) << "mode " << "nudz"[static_cast<int>(mode)];
+    }
+}
+
+TEST_P(VectorVariant, FlagsAndErrnoAreTheScalarCalls)
+{
+    check_special_lanes(GetParam().lanes, GetParam().call, GetParam().name);
+}
+
+std::string variant_name(const ::testing::TestParamInfo<LaneFunction>& info)
+{
+    std::string n = info.param.name.substr(0, info.param.name.find(' '));
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Declared, VectorVariant, ::testing::ValuesIn(vector_variants()), variant_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VectorVariant);
+
+}  // namespace
