@@ -5,6 +5,7 @@
 // the end gives ns per call and the ratio to the platform's exp(x).
 #include <benchmark/benchmark.h>
 
+#include <immintrin.h>
 #include <mpfr.h>
 #include <qd/dd_real.h>
 #include <sleef.h>
@@ -24,6 +25,10 @@
 
 extern "C" double scalb(double, double);
 extern "C" double expd_exp_mfma_build(double, double);  // the kernel built with -mfma
+extern "C" __attribute__((target("avx2,fma"))) __m256d _ZGVdN4vv___exp__D(__m256d, __m256d);
+extern "C" __attribute__((target("avx2,fma"))) __m256d _ZGVdN4v_exp(__m256d);  // libmvec, 4 ulps
+// sleef.h declares its AVX2 functions only to AVX2 translation units; this one is generic.
+extern "C" __attribute__((target("avx2,fma"))) __m256d Sleef_expd4_u10avx2(__m256d);
 
 namespace {
 
@@ -98,6 +103,66 @@ double scalb_only(double x, double)
     return scalb(inputs.mantissa[i] + (x - x), inputs.exponent[i]);
 }
 
+// Arrays: each function fills out[0..4096) from the inputs; time per element.
+using ArrayFunction = void (*)(const double* x, const double* t, double* out);
+
+void exp_d_array(const double* x, const double* t, double* out) { __exp__D_array(input_count, x, t, out); }
+
+[[gnu::target("avx2,fma")]] void exp_d_avx2_variant(const double* x, const double* t, double* out)
+{
+    for (std::size_t i = 0; i < input_count; i += 4)
+        _mm256_storeu_pd(out + i, _ZGVdN4vv___exp__D(_mm256_loadu_pd(x + i), _mm256_loadu_pd(t + i)));
+}
+[[gnu::target("avx2,fma")]] void sleef_avx2_u10(const double* x, const double*, double* out)
+{
+    for (std::size_t i = 0; i < input_count; i += 4)
+        _mm256_storeu_pd(out + i, Sleef_expd4_u10avx2(_mm256_loadu_pd(x + i)));
+}
+[[gnu::target("avx2,fma")]] void libmvec_avx2(const double* x, const double*, double* out)
+{
+    for (std::size_t i = 0; i < input_count; i += 4)
+        _mm256_storeu_pd(out + i, _ZGVdN4v_exp(_mm256_loadu_pd(x + i)));
+}
+void exp_d_scalar_loop(const double* x, const double* t, double* out)
+{
+    for (std::size_t i = 0; i < input_count; ++i)
+        out[i] = __exp__D(x[i], t[i]);
+}
+void libm_scalar_loop(const double* x, const double*, double* out)
+{
+    for (std::size_t i = 0; i < input_count; ++i)
+        out[i] = std::exp(x[i]);
+}
+
+void array_throughput(benchmark::State& state, ArrayFunction f)
+{
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
+        state.SkipWithError("this CPU has no AVX2 with FMA");
+        return;
+    }
+    std::vector<double> out(input_count);
+    for (auto _ : state) {
+        f(inputs.x.data(), inputs.tail.data(), out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * input_count));
+}
+
+struct ArrayEntry {
+    const char* name;
+    ArrayFunction f;
+};
+const ArrayEntry array_entries[] = {
+    {"__exp__D_array (AVX2 path)", exp_d_array},
+    {"_ZGVdN4vv___exp__D (AVX2 variant)", exp_d_avx2_variant},
+    {"Sleef_expd4_u10avx2", sleef_avx2_u10},
+    {"_ZGVdN4v_exp (libmvec, 4 ulps)", libmvec_avx2},
+    {"__exp__D, scalar calls", exp_d_scalar_loop},
+    {"exp, scalar calls", libm_scalar_loop},
+};
+
 struct Entry {
     const char* name;
     double (*f)(double, double);
@@ -131,7 +196,8 @@ public:
             const std::string name = r.run_name.function_name;
             const auto slash = name.find('/');
             const double ns = r.GetAdjustedRealTime() / static_cast<double>(input_count);  // time unit: ns
-            (name.compare(0, slash, "throughput") == 0 ? throughput_ : latency_)[name.substr(slash + 1)] = ns;
+            const std::string kind = name.substr(0, slash);
+            (kind == "throughput" ? throughput_ : kind == "latency" ? latency_ : arrays_)[name.substr(slash + 1)] = ns;
         }
     }
     void Finalize() override
@@ -144,10 +210,16 @@ public:
             const double t = throughput_[e.name], l = latency_[e.name];
             std::printf("| %s | %.2f | %.2f | %.2f | %.2f |\n", e.name, t, t / t0, l, l / l0);
         }
+        const double scalar = arrays_["__exp__D, scalar calls"];
+        std::printf("\n| over 4096 elements | ns/element | speed-up on scalar __exp__D |\n|---|---:|---:|\n");
+        for (const ArrayEntry& e : array_entries) {
+            const double ns = arrays_[e.name];
+            std::printf("| %s | %.2f | %.2f |\n", e.name, ns, scalar / ns);
+        }
     }
 
 private:
-    std::map<std::string, double> throughput_, latency_;
+    std::map<std::string, double> throughput_, latency_, arrays_;
 };
 
 }  // namespace
@@ -160,6 +232,9 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("latency/") + e.name).c_str(), latency, e.f)
             ->Unit(benchmark::kNanosecond);
     }
+    for (const ArrayEntry& e : array_entries)
+        benchmark::RegisterBenchmark((std::string("array/") + e.name).c_str(), array_throughput, e.f)
+            ->Unit(benchmark::kNanosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 2;

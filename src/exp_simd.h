@@ -16,9 +16,14 @@ void exp_array_avx2(std::size_t n, const double* x, const double* tail, double* 
 void exp_array_neon(std::size_t n, const double* x, const double* tail, double* result);
 #endif
 
-// A lane's y must lie in [y_low, y_high] for (y * 2^k1) to be exact for every |k1| <= 542
-// (a normal, finite product); y is near 1 unless the tail is huge.
-inline constexpr double y_low = 0x1p-400;
-inline constexpr double y_high = 0x1p+400;
+// The vector domain: x in [vector_x_low, vector_x_high] and |tail| <= vector_tail_max.
+// There x + tail lies in [-744.125, 709.125]: e^(x + tail) is above the smallest
+// subnormal (e^-744.44) and below the largest double (e^709.78), so the result is neither
+// 0 nor infinite and scalb would not set errno; and |r| < 0.48, so y = e^r is in
+// [0.6, 1.7] and y * 2^k1 is exact for every |k1| <= 542.  Subnormal results (x below
+// about -708.4) stay in the domain and are rounded once by the second product.
+inline constexpr double vector_x_low = -744.0;
+inline constexpr double vector_x_high = 709.0;
+inline constexpr double vector_tail_max = 0.125;
 
 }  // namespace expd_detail

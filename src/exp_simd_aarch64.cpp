@@ -1,7 +1,7 @@
 // __exp__D on AArch64 Advanced SIMD lanes: the vector-function-ABI variant and the array
 // loop.  The same scheme as the x86-64 lanes (exp_simd_x86.cpp): the scalar steps
 // operation for operation, the final scaling as (y * 2^k1) * 2^k2 with an exact first
-// product, and the scalar __exp__D for every lane the vector path leaves.
+// product, and the scalar __exp__D for every lane outside the vector domain.
 //
 // AArch64's ordered vector comparisons signal invalid on a quiet NaN, unlike the scalar
 // quiet tests: NaN lanes are found with the quiet equality compare and set to 0 first.
@@ -36,17 +36,14 @@ inline uint64x2_t within(float64x2_t v, double lo, double hi)
     return vandq_u64(ordered, vandq_u64(vcgeq_f64(safe, vdupq_n_f64(lo)), vcleq_f64(safe, vdupq_n_f64(hi))));
 }
 
-// The steps on two lanes; lanes set in *scalar_lanes must be answered by __exp__D.
-inline float64x2_t exp_steps_neon(float64x2_t x, float64x2_t tail, unsigned* scalar_lanes)
+// The steps on two lanes, each in the vector domain (or 0, which is exact).
+inline float64x2_t exp_steps_neon(float64x2_t x, float64x2_t tail)
 {
-    const uint64x2_t main_path = within(x, exp_underflow_limit, exp_overflow_limit);
-    x = keep(x, main_path);  // harmless 0 in the other lanes
-    tail = keep(tail, main_path);
-
     const uint64x2_t sign_bit = vdupq_n_u64(0x8000000000000000u);
     const float64x2_t half = vbslq_f64(sign_bit, x, vdupq_n_f64(0.5));
     const float64x2_t t = vfmaq_f64(half, x, vdupq_n_f64(log2e));
-    const int64x2_t k_int = vcvtq_s64_f64(t);  // toward zero; |t| < 2^11 here, as int32 would give
+    // Toward zero, with the inexact flag of the scalar conversion; |t| < 2^11 here.
+    const int64x2_t k_int = vcvtq_s64_f64(t);
     const float64x2_t k = vcvtq_f64_s64(k_int);
 
     const float64x2_t r_head = vsubq_f64(x, vmulq_f64(k, vdupq_n_f64(ln2_head)));
@@ -64,24 +61,21 @@ inline float64x2_t exp_steps_neon(float64x2_t x, float64x2_t tail, unsigned* sca
 
     const int64x2_t k1 = vshrq_n_s64(k_int, 1);
     const int64x2_t k2 = vsubq_s64(k_int, k1);
-    const float64x2_t result = vmulq_f64(vmulq_f64(y, pow2(k1)), pow2(k2));
-
-    const uint64x2_t vector_ok =
-        vandq_u64(vandq_u64(main_path, within(y, y_low, y_high)),
-                  within(vabsq_f64(result), 0x1p-1074, largest_finite));
-    *scalar_lanes = (vgetq_lane_u64(vector_ok, 0) ? 0u : 1u) | (vgetq_lane_u64(vector_ok, 1) ? 0u : 2u);
-    return result;
+    return vmulq_f64(vmulq_f64(y, pow2(k1)), pow2(k2));
 }
 
+// Two lanes: the vector steps for those in the domain (exp_simd.h), the scalar routine
+// for the rest, whose inputs are replaced by 0 for the vector arithmetic.
 inline float64x2_t exp_lanes_neon(float64x2_t x, float64x2_t tail)
 {
-    unsigned scalar_lanes;
-    float64x2_t result = exp_steps_neon(x, tail, &scalar_lanes);
-    if (scalar_lanes == 0) [[likely]]
-        return result;
-    if (scalar_lanes & 1u)
+    const uint64x2_t in_domain = vandq_u64(within(x, vector_x_low, vector_x_high),
+                                           within(vabsq_f64(tail), 0.0, vector_tail_max));
+    if (vminvq_u32(vreinterpretq_u32_u64(in_domain)) != 0) [[likely]]
+        return exp_steps_neon(x, tail);
+    float64x2_t result = exp_steps_neon(keep(x, in_domain), keep(tail, in_domain));
+    if (vgetq_lane_u64(in_domain, 0) == 0)
         result = vsetq_lane_f64(__exp__D(vgetq_lane_f64(x, 0), vgetq_lane_f64(tail, 0)), result, 0);
-    if (scalar_lanes & 2u)
+    if (vgetq_lane_u64(in_domain, 1) == 0)
         result = vsetq_lane_f64(__exp__D(vgetq_lane_f64(x, 1), vgetq_lane_f64(tail, 1)), result, 1);
     return result;
 }

@@ -6,12 +6,13 @@
 // k2 = k - k1; the first product is exact (y is near 1), so the second rounds once, as
 // scalb does, subnormal results included.
 //
-// Lanes that leave the main path (NaN, infinite or out-of-range x) are given x = 0,
-// tail = 0 before the arithmetic, which raises no flag, and are answered by the scalar
-// __exp__D itself.  So are lanes whose result is zero, infinite or NaN, or whose y is far
-// from 1 (a huge tail): there the scalar call also sets errno as scalb does, and the
-// exact-first-product argument does not apply.  Every element is bit for bit the scalar
-// result, with the same exception flags.
+// The vector path takes the lanes whose x lies in [vector_x_low, vector_x_high] and whose
+// |tail| <= vector_tail_max (exp_simd.h): there the result is finite and nonzero and y
+// is near 1, so the first product is exact.  Every other lane (NaN or infinite x, x beyond
+// the range limits or so near them that the result may overflow or flush to zero, a large
+// or NaN tail) gets x = 0, tail = 0 for the vector arithmetic, which raises no flag, and is
+// answered by the scalar __exp__D itself, which also sets errno as scalb does.  Every
+// element is bit for bit the scalar result, with the same exception flags.
 #include "expd.h"
 
 #if defined(__x86_64__)
@@ -27,6 +28,9 @@ namespace expd_detail {
 namespace {
 
 #define EXPD_AVX2 gnu::target("avx2,fma")
+#ifndef EXPD_ARRAY_BLOCKS
+#define EXPD_ARRAY_BLOCKS 4
+#endif
 
 [[EXPD_AVX2, gnu::always_inline]] inline __m256d pow2_avx2(__m128i k)
 {
@@ -34,85 +38,155 @@ namespace {
     return _mm256_castsi256_pd(_mm256_slli_epi64(e, 52));
 }
 
-// The steps on four lanes; lanes set in *scalar_lanes must be answered by __exp__D.
-[[EXPD_AVX2, gnu::always_inline]] inline __m256d exp_steps_avx2(__m256d x, __m256d tail, int* scalar_lanes)
+// Lanes the vector path answers: x and tail inside the vector domain (quiet comparisons,
+// so no invalid from a quiet NaN, as with the scalar range test).
+[[EXPD_AVX2, gnu::always_inline]] inline __m256d vector_lanes_avx2(__m256d x, __m256d tail)
 {
-    const __m256d zero = _mm256_setzero_pd();
-    // Quiet comparisons (no invalid from a quiet NaN), as the scalar range test.
-    const __m256d main_path = _mm256_and_pd(_mm256_cmp_pd(x, _mm256_set1_pd(exp_underflow_limit), _CMP_GE_OQ),
-                                            _mm256_cmp_pd(x, _mm256_set1_pd(exp_overflow_limit), _CMP_LE_OQ));
-    x = _mm256_and_pd(x, main_path);  // harmless 0 in the other lanes
-    tail = _mm256_and_pd(tail, main_path);
-
-    const __m256d half = _mm256_or_pd(_mm256_and_pd(x, _mm256_set1_pd(-0.0)), _mm256_set1_pd(0.5));
-    const __m256d t = _mm256_fmadd_pd(x, _mm256_set1_pd(log2e), half);
-    const __m128i k_int = _mm256_cvttpd_epi32(t);
-    const __m256d k = _mm256_cvtepi32_pd(k_int);
-
-    const __m256d r_head = _mm256_sub_pd(x, _mm256_mul_pd(k, _mm256_set1_pd(ln2_head)));
-    const __m256d r_low = _mm256_fmsub_pd(k, _mm256_set1_pd(ln2_tail), tail);  // k*ln2_tail - tail, fused
-    const __m256d r = _mm256_sub_pd(r_head, r_low);
-
-    const __m256d s = _mm256_mul_pd(r, r);
-    __m256d poly = _mm256_fmadd_pd(s, _mm256_set1_pd(exp_coef5), _mm256_set1_pd(exp_coef4));
-    poly = _mm256_fmadd_pd(poly, s, _mm256_set1_pd(exp_coef3));
-    poly = _mm256_fmadd_pd(poly, s, _mm256_set1_pd(exp_coef2));
-    poly = _mm256_fmadd_pd(poly, s, _mm256_set1_pd(exp_coef1));
-    const __m256d q = _mm256_sub_pd(r, _mm256_mul_pd(poly, s));
-    const __m256d w = _mm256_div_pd(_mm256_mul_pd(r, q), _mm256_sub_pd(_mm256_set1_pd(2.0), q));
-    const __m256d y =
-        _mm256_add_pd(_mm256_sub_pd(r_head, _mm256_sub_pd(r_low, w)), _mm256_set1_pd(1.0));
-
-    const __m128i k1 = _mm_srai_epi32(k_int, 1);
-    const __m128i k2 = _mm_sub_epi32(k_int, k1);
-    const __m256d result = _mm256_mul_pd(_mm256_mul_pd(y, pow2_avx2(k1)), pow2_avx2(k2));
-
-    const __m256d abs_result = _mm256_andnot_pd(_mm256_set1_pd(-0.0), result);
-    const __m256d vector_ok = _mm256_and_pd(
-        _mm256_and_pd(main_path, _mm256_and_pd(_mm256_cmp_pd(y, _mm256_set1_pd(y_low), _CMP_GE_OQ),
-                                               _mm256_cmp_pd(y, _mm256_set1_pd(y_high), _CMP_LE_OQ))),
-        _mm256_and_pd(_mm256_cmp_pd(abs_result, zero, _CMP_GT_OQ),
-                      _mm256_cmp_pd(abs_result, _mm256_set1_pd(largest_finite), _CMP_LE_OQ)));
-    *scalar_lanes = ~_mm256_movemask_pd(vector_ok) & 0xF;
-    return result;
+    const __m256d abs_tail = _mm256_andnot_pd(_mm256_set1_pd(-0.0), tail);
+    return _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(x, _mm256_set1_pd(vector_x_low), _CMP_GE_OQ),
+                                       _mm256_cmp_pd(x, _mm256_set1_pd(vector_x_high), _CMP_LE_OQ)),
+                         _mm256_cmp_pd(abs_tail, _mm256_set1_pd(vector_tail_max), _CMP_LE_OQ));
 }
 
-// Four lanes, with the scalar routine for the lanes the vector path leaves.
-[[EXPD_AVX2, gnu::always_inline]] inline __m256d exp_lanes_avx2(__m256d x, __m256d tail)
+// The steps on N blocks of four lanes, every lane in the vector domain (or 0, which is
+// exact).  Each step runs over all blocks before the next, so that the blocks' long
+// dependency chains interleave in the instruction stream.
+#define EXPD_EACH for (int b = 0; b < N; ++b)
+template <int N>
+[[EXPD_AVX2, gnu::always_inline]] inline void exp_steps_avx2(const __m256d* x, const __m256d* tail, __m256d* result)
 {
-    int scalar_lanes;
-    const __m256d result = exp_steps_avx2(x, tail, &scalar_lanes);
-    if (scalar_lanes == 0) [[likely]]
-        return result;
+    __m256d k[N], r_head[N], r_low[N], r[N], s[N], p[N], q[N], w[N];
+    __m128i k_int[N];
+    EXPD_EACH {
+        const __m256d half = _mm256_or_pd(_mm256_and_pd(x[b], _mm256_set1_pd(-0.0)), _mm256_set1_pd(0.5));
+        // Truncation toward zero as a rounding (short latency): the same value and the same
+        // inexact flag as the scalar conversion to int32 and back, |t| < 2^11 here.
+        k[b] = _mm256_round_pd(_mm256_fmadd_pd(x[b], _mm256_set1_pd(log2e), half), _MM_FROUND_TO_ZERO);
+    }
+    EXPD_EACH k_int[b] = _mm256_cvttpd_epi32(k[b]);  // exact: k is integral
+    EXPD_EACH r_head[b] = _mm256_sub_pd(x[b], _mm256_mul_pd(k[b], _mm256_set1_pd(ln2_head)));
+    EXPD_EACH r_low[b] = _mm256_fmsub_pd(k[b], _mm256_set1_pd(ln2_tail), tail[b]);  // k*ln2_tail - tail, fused
+    EXPD_EACH r[b] = _mm256_sub_pd(r_head[b], r_low[b]);
+    EXPD_EACH s[b] = _mm256_mul_pd(r[b], r[b]);
+    EXPD_EACH p[b] = _mm256_fmadd_pd(s[b], _mm256_set1_pd(exp_coef5), _mm256_set1_pd(exp_coef4));
+    EXPD_EACH p[b] = _mm256_fmadd_pd(p[b], s[b], _mm256_set1_pd(exp_coef3));
+    EXPD_EACH p[b] = _mm256_fmadd_pd(p[b], s[b], _mm256_set1_pd(exp_coef2));
+    EXPD_EACH p[b] = _mm256_fmadd_pd(p[b], s[b], _mm256_set1_pd(exp_coef1));
+    EXPD_EACH q[b] = _mm256_sub_pd(r[b], _mm256_mul_pd(p[b], s[b]));
+    EXPD_EACH w[b] = _mm256_div_pd(_mm256_mul_pd(r[b], q[b]), _mm256_sub_pd(_mm256_set1_pd(2.0), q[b]));
+    EXPD_EACH {
+        const __m256d y = _mm256_add_pd(_mm256_sub_pd(r_head[b], _mm256_sub_pd(r_low[b], w[b])), _mm256_set1_pd(1.0));
+        const __m128i k1 = _mm_srai_epi32(k_int[b], 1);
+        const __m128i k2 = _mm_sub_epi32(k_int[b], k1);
+        result[b] = _mm256_mul_pd(_mm256_mul_pd(y, pow2_avx2(k1)), pow2_avx2(k2));
+    }
+}
+#undef EXPD_EACH
+
+// Answers the lanes set in `scalar` with __exp__D, from the original inputs.
+[[EXPD_AVX2, gnu::noinline, gnu::cold]] __m256d patch_lanes_avx2(__m256d result, __m256d x, __m256d tail,
+                                                                    int scalar)
+{
     alignas(32) double xs[4], ts[4], rs[4];
     _mm256_store_pd(xs, x);
     _mm256_store_pd(ts, tail);
     _mm256_store_pd(rs, result);
     for (int i = 0; i < 4; ++i)
-        if (scalar_lanes & (1 << i))
+        if (scalar & (1 << i))
             rs[i] = __exp__D(xs[i], ts[i]);
     return _mm256_load_pd(rs);
+}
+
+// N blocks of four lanes: the vector steps for the lanes in the domain, the scalar routine
+// for the rest, whose inputs are replaced by 0 for the vector arithmetic so that they
+// raise no flag.
+template <int N>
+[[EXPD_AVX2, gnu::always_inline]] inline void exp_blocks_avx2(const __m256d* x, const __m256d* tail, __m256d* result)
+{
+    __m256d in_domain[N];
+    int all = 0xF;
+    for (int b = 0; b < N; ++b) {
+        in_domain[b] = vector_lanes_avx2(x[b], tail[b]);
+        all &= _mm256_movemask_pd(in_domain[b]);
+    }
+    if (all == 0xF) [[likely]] {
+        exp_steps_avx2<N>(x, tail, result);
+        return;
+    }
+    __m256d xs[N], ts[N];
+    for (int b = 0; b < N; ++b) {
+        xs[b] = _mm256_and_pd(x[b], in_domain[b]);
+        ts[b] = _mm256_and_pd(tail[b], in_domain[b]);
+    }
+    exp_steps_avx2<N>(xs, ts, result);
+    for (int b = 0; b < N; ++b)
+        if (const int scalar = ~_mm256_movemask_pd(in_domain[b]) & 0xF)
+            result[b] = patch_lanes_avx2(result[b], x[b], tail[b], scalar);
+}
+
+[[EXPD_AVX2, gnu::always_inline]] inline __m256d exp_lanes_avx2(__m256d x, __m256d tail)
+{
+    __m256d result;
+    exp_blocks_avx2<1>(&x, &tail, &result);
+    return result;
+}
+
+template <bool with_tail>
+[[EXPD_AVX2, gnu::always_inline]] inline __m256d load_tail_avx2(const double* tail, std::size_t i)
+{
+    if constexpr (with_tail)
+        return _mm256_loadu_pd(tail + i);
+    else
+        return _mm256_setzero_pd();
+}
+
+template <bool with_tail>
+[[EXPD_AVX2, gnu::always_inline]] inline void exp_array_avx2_loop(std::size_t n, const double* x,
+                                                                   const double* tail, double* result)
+{
+    constexpr int blocks = EXPD_ARRAY_BLOCKS;
+    std::size_t i = 0;
+    // Several blocks per round for instruction-level parallelism; all inputs of a round are
+    // loaded before its results are stored, since result may be x or tail.
+    for (; i + 4 * blocks <= n; i += 4 * blocks) {
+        __m256d vx[blocks], vt[blocks], vr[blocks];
+        for (int b = 0; b < blocks; ++b) {
+            vx[b] = _mm256_loadu_pd(x + i + 4 * b);
+            vt[b] = load_tail_avx2<with_tail>(tail, i + 4 * b);
+        }
+        exp_blocks_avx2<blocks>(vx, vt, vr);
+        for (int b = 0; b < blocks; ++b)
+            _mm256_storeu_pd(result + i + 4 * b, vr[b]);
+    }
+    for (; i + 4 <= n; i += 4)
+        _mm256_storeu_pd(result + i, exp_lanes_avx2(_mm256_loadu_pd(x + i), load_tail_avx2<with_tail>(tail, i)));
+    if (i < n) {
+        // The last 1 to 3 elements: masked loads fill the other lanes with 0 (exact, no flag).
+        const __m256i lane = _mm256_setr_epi64x(0, 1, 2, 3);
+        const __m256i mask = _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(n - i)), lane);
+        const __m256d vx = _mm256_maskload_pd(x + i, mask);
+        __m256d vt = _mm256_setzero_pd();
+        if constexpr (with_tail)
+            vt = _mm256_maskload_pd(tail + i, mask);
+        _mm256_maskstore_pd(result + i, mask, exp_lanes_avx2(vx, vt));
+    }
 }
 
 }  // namespace
 
 [[EXPD_AVX2]] void exp_array_avx2(std::size_t n, const double* x, const double* tail, double* result)
 {
-    std::size_t i = 0;
-    // Both inputs of a block are loaded before its result is stored: result may be x or tail.
-    for (; i + 4 <= n; i += 4) {
-        const __m256d vt = tail ? _mm256_loadu_pd(tail + i) : _mm256_setzero_pd();
-        _mm256_storeu_pd(result + i, exp_lanes_avx2(_mm256_loadu_pd(x + i), vt));
-    }
-    for (; i < n; ++i)
-        result[i] = __exp__D(x[i], tail ? tail[i] : 0.0);
+    if (tail)
+        exp_array_avx2_loop<true>(n, x, tail, result);
+    else
+        exp_array_avx2_loop<false>(n, x, tail, result);
 }
 
 }  // namespace expd_detail
 
 // The vector function ABI variants named by the header's simd declaration.  SSE2 and AVX
 // lack fused multiply-adds, so those two loop over the scalar routine; AVX-512 runs the
-// AVX2 lanes twice.
+// AVX2 lanes on its two halves.
 extern "C" {
 
 EXPD_API __m128d _ZGVbN2vv___exp__D(__m128d x, __m128d tail)
@@ -142,10 +216,11 @@ EXPD_API __m128d _ZGVbN2vv___exp__D(__m128d x, __m128d tail)
 
 [[gnu::target("avx512f,avx2,fma")]] EXPD_API __m512d _ZGVeN8vv___exp__D(__m512d x, __m512d tail)
 {
-    const __m256d lo = expd_detail::exp_lanes_avx2(_mm512_castpd512_pd256(x), _mm512_castpd512_pd256(tail));
-    const __m256d hi =
-        expd_detail::exp_lanes_avx2(_mm512_extractf64x4_pd(x, 1), _mm512_extractf64x4_pd(tail, 1));
-    return _mm512_insertf64x4(_mm512_castpd256_pd512(lo), hi, 1);
+    const __m256d xs[2] = {_mm512_castpd512_pd256(x), _mm512_extractf64x4_pd(x, 1)};
+    const __m256d ts[2] = {_mm512_castpd512_pd256(tail), _mm512_extractf64x4_pd(tail, 1)};
+    __m256d rs[2];
+    expd_detail::exp_blocks_avx2<2>(xs, ts, rs);
+    return _mm512_insertf64x4(_mm512_castpd256_pd512(rs[0]), rs[1], 1);
 }
 
 }  // extern "C"
