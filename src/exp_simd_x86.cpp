@@ -32,20 +32,29 @@ namespace {
 #define EXPD_ARRAY_BLOCKS 4
 #endif
 
-[[EXPD_AVX2, gnu::always_inline]] inline __m256d pow2_avx2(__m128i k)
+// (y * 2^k1) * 2^k2 for integral k = k1 + k2, k1 = floor(k/2), y in the vector domain's
+// range: the first product is exact and is formed by adding k1 to y's exponent field;
+// the second is one rounded multiplication.  The integers come from k + 2048 read off the
+// bits of k + (2^52 + 2^51 + 2048), an exact sum with unit spacing.
+[[EXPD_AVX2, gnu::always_inline]] inline __m256d scale_avx2(__m256d y, __m256d k)
 {
-    const __m256i e = _mm256_add_epi64(_mm256_cvtepi32_epi64(k), _mm256_set1_epi64x(1023));
-    return _mm256_castsi256_pd(_mm256_slli_epi64(e, 52));
+    const __m256i biased = _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(k, _mm256_set1_pd(0x1.8p52 + 2048.0))),
+                                            _mm256_castpd_si256(_mm256_set1_pd(0x1.8p52)));  // k + 2048 > 0
+    const __m256i half = _mm256_srli_epi64(biased, 1);                                     // k1 + 1024
+    const __m256i k1_field = _mm256_sub_epi64(_mm256_slli_epi64(half, 52), _mm256_set1_epi64x(1024ll << 52));
+    const __m256i k2_biased = _mm256_sub_epi64(_mm256_sub_epi64(biased, half), _mm256_set1_epi64x(1));  // k2 + 1023
+    const __m256d y_k1 = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(y), k1_field));
+    return _mm256_mul_pd(y_k1, _mm256_castsi256_pd(_mm256_slli_epi64(k2_biased, 52)));
 }
 
-// Lanes the vector path answers: x and tail inside the vector domain (quiet comparisons,
-// so no invalid from a quiet NaN, as with the scalar range test).
-[[EXPD_AVX2, gnu::always_inline]] inline __m256d vector_lanes_avx2(__m256d x, __m256d tail)
+// Lanes the vector path cannot answer: x or tail outside the vector domain, NaN included
+// (quiet comparisons, so no invalid from a quiet NaN, as with the scalar range test).
+[[EXPD_AVX2, gnu::always_inline]] inline __m256d outside_domain_avx2(__m256d x, __m256d tail)
 {
     const __m256d abs_tail = _mm256_andnot_pd(_mm256_set1_pd(-0.0), tail);
-    return _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(x, _mm256_set1_pd(vector_x_low), _CMP_GE_OQ),
-                                       _mm256_cmp_pd(x, _mm256_set1_pd(vector_x_high), _CMP_LE_OQ)),
-                         _mm256_cmp_pd(abs_tail, _mm256_set1_pd(vector_tail_max), _CMP_LE_OQ));
+    return _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(x, _mm256_set1_pd(vector_x_low), _CMP_NGE_UQ),
+                                     _mm256_cmp_pd(x, _mm256_set1_pd(vector_x_high), _CMP_NLE_UQ)),
+                        _mm256_cmp_pd(abs_tail, _mm256_set1_pd(vector_tail_max), _CMP_NLE_UQ));
 }
 
 // The steps on N blocks of four lanes, every lane in the vector domain (or 0, which is
@@ -56,14 +65,12 @@ template <int N>
 [[EXPD_AVX2, gnu::always_inline]] inline void exp_steps_avx2(const __m256d* x, const __m256d* tail, __m256d* result)
 {
     __m256d k[N], r_head[N], r_low[N], r[N], s[N], p[N], q[N], w[N];
-    __m128i k_int[N];
     EXPD_EACH {
         const __m256d half = _mm256_or_pd(_mm256_and_pd(x[b], _mm256_set1_pd(-0.0)), _mm256_set1_pd(0.5));
         // Truncation toward zero as a rounding (short latency): the same value and the same
         // inexact flag as the scalar conversion to int32 and back, |t| < 2^11 here.
         k[b] = _mm256_round_pd(_mm256_fmadd_pd(x[b], _mm256_set1_pd(log2e), half), _MM_FROUND_TO_ZERO);
     }
-    EXPD_EACH k_int[b] = _mm256_cvttpd_epi32(k[b]);  // exact: k is integral
     EXPD_EACH r_head[b] = _mm256_sub_pd(x[b], _mm256_mul_pd(k[b], _mm256_set1_pd(ln2_head)));
     EXPD_EACH r_low[b] = _mm256_fmsub_pd(k[b], _mm256_set1_pd(ln2_tail), tail[b]);  // k*ln2_tail - tail, fused
     EXPD_EACH r[b] = _mm256_sub_pd(r_head[b], r_low[b]);
@@ -76,9 +83,7 @@ template <int N>
     EXPD_EACH w[b] = _mm256_div_pd(_mm256_mul_pd(r[b], q[b]), _mm256_sub_pd(_mm256_set1_pd(2.0), q[b]));
     EXPD_EACH {
         const __m256d y = _mm256_add_pd(_mm256_sub_pd(r_head[b], _mm256_sub_pd(r_low[b], w[b])), _mm256_set1_pd(1.0));
-        const __m128i k1 = _mm_srai_epi32(k_int[b], 1);
-        const __m128i k2 = _mm_sub_epi32(k_int[b], k1);
-        result[b] = _mm256_mul_pd(_mm256_mul_pd(y, pow2_avx2(k1)), pow2_avx2(k2));
+        result[b] = scale_avx2(y, k[b]);
     }
 }
 #undef EXPD_EACH
@@ -103,24 +108,23 @@ template <int N>
 template <int N>
 [[EXPD_AVX2, gnu::always_inline]] inline void exp_blocks_avx2(const __m256d* x, const __m256d* tail, __m256d* result)
 {
-    __m256d in_domain[N];
-    int all = 0xF;
+    __m256d outside[N], any = _mm256_setzero_pd();
     for (int b = 0; b < N; ++b) {
-        in_domain[b] = vector_lanes_avx2(x[b], tail[b]);
-        all &= _mm256_movemask_pd(in_domain[b]);
+        outside[b] = outside_domain_avx2(x[b], tail[b]);
+        any = _mm256_or_pd(any, outside[b]);
     }
-    if (all == 0xF) [[likely]] {
+    if (_mm256_testz_pd(any, any)) [[likely]] {  // sign bits all clear: every lane in the domain
         exp_steps_avx2<N>(x, tail, result);
         return;
     }
     __m256d xs[N], ts[N];
     for (int b = 0; b < N; ++b) {
-        xs[b] = _mm256_and_pd(x[b], in_domain[b]);
-        ts[b] = _mm256_and_pd(tail[b], in_domain[b]);
+        xs[b] = _mm256_andnot_pd(outside[b], x[b]);
+        ts[b] = _mm256_andnot_pd(outside[b], tail[b]);
     }
     exp_steps_avx2<N>(xs, ts, result);
     for (int b = 0; b < N; ++b)
-        if (const int scalar = ~_mm256_movemask_pd(in_domain[b]) & 0xF)
+        if (const int scalar = _mm256_movemask_pd(outside[b]))
             result[b] = patch_lanes_avx2(result[b], x[b], tail[b], scalar);
 }
 
