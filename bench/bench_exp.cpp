@@ -27,8 +27,11 @@ extern "C" double scalb(double, double);
 extern "C" double expd_exp_mfma_build(double, double);  // the kernel built with -mfma
 extern "C" __attribute__((target("avx2,fma"))) __m256d _ZGVdN4vv___exp__D(__m256d, __m256d);
 extern "C" __attribute__((target("avx2,fma"))) __m256d _ZGVdN4v_exp(__m256d);  // libmvec, 4 ulps
-// sleef.h declares its AVX2 functions only to AVX2 translation units; this one is generic.
+// sleef.h declares its 256-bit functions only where __AVX__ is on; a generic build declares
+// the one it times itself.
+#if !defined(__AVX__)
 extern "C" __attribute__((target("avx2,fma"))) __m256d Sleef_expd4_u10avx2(__m256d);
+#endif
 
 namespace {
 

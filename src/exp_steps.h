@@ -8,9 +8,9 @@
 //
 // Every operation below is one IEEE operation rounded once, in the written order.  The
 // build compiles the kernel with -ffp-contract=off -fno-fast-math -frounding-math so that
-// the compiler neither fuses nor reorders anything; the fused steps are explicit std::fma.
+// the compiler neither fuses nor reorders anything; the fused steps are explicit fused multiply-adds.
 // The steps are force-inlined into each version so that a version compiled for FMA
-// hardware turns every std::fma into one instruction, and the portable one into libm's fma.
+// hardware turns every fused step into one instruction, and the portable one into libm's fma.
 #pragma once
 
 #include <cfloat>
@@ -32,6 +32,18 @@ static_assert(FLT_EVAL_METHOD == 0, "excess precision (x87) would double-round: 
 extern "C" double scalb(double, double);  // X/Open libm; declared here since <cmath> may hide it
 
 namespace expd_detail {
+
+// a*b + c rounded once.  The builtin becomes the instruction wherever the target (or the
+// enclosing version's target attribute) has one, at every optimisation level; elsewhere
+// it is libm's fma, which rounds once too.
+[[gnu::always_inline]] inline double fused(double a, double b, double c)
+{
+#if defined(__GNUC__)
+    return __builtin_fma(a, b, c);
+#else
+    return std::fma(a, b, c);
+#endif
+}
 
 // NaN, infinities and finite x past either limit.  Forced overflow and underflow come
 // from scalb itself so that the caller sees the platform's flags and errno.
@@ -58,19 +70,19 @@ namespace expd_detail {
 
     // Round x*log2e to nearest, ties away from zero: add +-1/2 in one fused step, truncate.
     const double half = std::copysign(0.5, x);
-    const double t = std::fma(x, log2e, half);
+    const double t = fused(x, log2e, half);
     const std::int32_t k_int = static_cast<std::int32_t>(t);  // truncation toward zero
     const double k = k_int;                                   // exact: |k| <= 1084
 
     // |k| < 2^11 and ln2_head has 32 significant bits: k*ln2_head is exact, and so is
     // the subtraction (Sterbenz-like cancellation keeps it representable).
     const double r_head = x - k * ln2_head;
-    const double r_low = std::fma(k, ln2_tail, -tail);  // k*ln2_tail - tail, one rounding
+    const double r_low = fused(k, ln2_tail, -tail);  // k*ln2_tail - tail, one rounding
     const double r = r_head - r_low;
 
     const double s = r * r;
     const double poly =
-        std::fma(std::fma(std::fma(std::fma(s, exp_coef5, exp_coef4), s, exp_coef3), s, exp_coef2), s, exp_coef1);
+        fused(fused(fused(fused(s, exp_coef5, exp_coef4), s, exp_coef3), s, exp_coef2), s, exp_coef1);
     const double poly_s = poly * s;  // rounded on its own: must not fuse with the next line
     const double q = r - poly_s;
     const double w = (r * q) / (2.0 - q);

@@ -59,8 +59,9 @@ TEST(NoAllocation, NoRouteTouchesTheHeap)
                          std::numeric_limits<double>::quiet_NaN()};
     const double tails[] = {0.0, 0x1p-40, -0.02, inf};
     // The counter itself must work: an allocation inside the window is seen.
+    static void* volatile probe;  // volatile: the compiler may not elide the pair
     counting = true;
-    void* probe = std::malloc(16);
+    probe = std::malloc(16);
     counting = false;
     std::free(probe);
     ASSERT_EQ(heap_calls.exchange(0), 1) << "the malloc hook is not in effect";
