@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <random>
 #include <vector>
 
@@ -77,29 +76,7 @@ TEST(ExpArray, MatchesTheScalarRoutineOnTenMillionInputs)
     expect_same_as_scalar(b, got, "__exp__D_array");
 }
 
-TEST(ExpArray, KnownAnswerVectorsInEveryRoundingMode)
-{
-    std::map<Mode, std::vector<const Vector*>> by_mode;
-    for (const Vector& v : all_vectors())
-        by_mode[v.mode].push_back(&v);
-    for (const auto& [mode, cases] : by_mode) {
-        std::vector<double> x, tail, got(cases.size());
-        for (const Vector* v : cases) {
-            x.push_back(v->x);
-            tail.push_back(v->tail);
-        }
-        set_rounding(fe_rounding(mode));
-        __exp__D_array(x.size(), x.data(), tail.data(), got.data());
-        set_rounding(FE_TONEAREST);
-        int misses = 0;
-        for (std::size_t i = 0; i < cases.size(); ++i)
-            if (!matches(cases[i]->x, got[i], cases[i]->expected) && misses++ < 5)
-                ADD_FAILURE() << "line " << cases[i]->line << " mode " << "nudz"[static_cast<int>(mode)] << ": x="
-                              << hex(cases[i]->x) << " tail=" << hex(cases[i]->tail) << " got " << hex(got[i])
-                              << " want " << hex(cases[i]->expected);
-        EXPECT_EQ(misses, 0);
-    }
-}
+TEST(ExpArray, KnownAnswerVectorsInEveryRoundingMode) { expect_vectors_bit_exact_in_batches(__exp__D_array); }
 
 TEST(ExpArray, LengthsAlignmentNullTailAndInPlace)
 {
@@ -222,30 +199,13 @@ TEST_P(VectorVariant, MatchesTheScalarRoutine)
 
 TEST_P(VectorVariant, KnownAnswerVectors)
 {
-    const int lanes = GetParam().lanes;
-    std::map<Mode, std::vector<const Vector*>> by_mode;
-    for (const Vector& v : all_vectors())
-        by_mode[v.mode].push_back(&v);
-    for (const auto& [mode, cases] : by_mode) {
-        std::vector<double> x, t;
-        for (const Vector* v : cases) {
-            x.push_back(v->x);
-            t.push_back(v->tail);
-        }
-        while (x.size() % lanes) {  // pad the last block
-            x.push_back(0.0);
-            t.push_back(0.0);
-        }
-        set_rounding(fe_rounding(mode));
-        const std::vector<double> got = run(x, t);
-        set_rounding(FE_TONEAREST);
-        int misses = 0;
-        for (std::size_t i = 0; i < cases.size(); ++i)
-            if (!matches(cases[i]->x, got[i], cases[i]->expected) && misses++ < 5)
-                ADD_FAILURE() << GetParam().name << " line " << cases[i]->line << ": got " << hex(got[i]) << " want "
-                              << hex(cases[i]->expected);
-        EXPECT_EQ(misses, 0) << "mode " << "nudz"[static_cast<int>(mode)];
-    }
+    const LaneFunction& v = GetParam();
+    expect_vectors_bit_exact_in_batches(
+        [&v](std::size_t n, const double* x, const double* t, double* r) {
+            for (std::size_t i = 0; i < n; i += v.lanes)
+                v.call(x + i, t + i, r + i);
+        },
+        v.lanes);
 }
 
 TEST_P(VectorVariant, FlagsAndErrnoAreTheScalarCalls)

@@ -4,14 +4,13 @@
 // byte whose low two bits choose the rounding mode.  Any mismatch aborts with the input
 // printed in hex, so the fuzzer saves it as a crash.
 #include <cfenv>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "expd.h"
 #include "reference/exp_reference.h"
+#include "support/fp_bits.h"
 
 namespace {
 
@@ -21,20 +20,6 @@ std::uint64_t load_le64(const std::uint8_t* p)
     for (int i = 7; i >= 0; --i)
         v = (v << 8) | p[i];
     return v;
-}
-
-double from_bits(std::uint64_t b)
-{
-    double d;
-    std::memcpy(&d, &b, sizeof d);
-    return d;
-}
-
-std::uint64_t to_bits(double d)
-{
-    std::uint64_t b;
-    std::memcpy(&b, &d, sizeof b);
-    return b;
 }
 
 struct Mode {
@@ -56,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 16)
         return 0;
     const std::uint64_t x_bits = load_le64(data), tail_bits = load_le64(data + 8);
-    const double x = from_bits(x_bits), tail = from_bits(tail_bits);
+    const double x = expd_test::from_bits(x_bits), tail = expd_test::from_bits(tail_bits);
     const Mode& mode = modes[size > 16 ? (data[16] & 3) : 0];
 
     std::fesetround(mode.fe);
@@ -65,16 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double want = expd_ref::exp_steps(x, tail, mode.ref).value;
 
     // A NaN x comes back as it was; a NaN made by the steps (infinite or huge tail) may be
-    // any NaN.
-    const bool match = std::isnan(x)         ? to_bits(got) == x_bits
-                       : std::isnan(want)    ? std::isnan(got)
-                                             : to_bits(got) == to_bits(want);
-    if (!match) {
+    // any NaN: the rule the known-answer tests use.
+    if (!expd_test::matches(x, got, want)) {
         std::fprintf(stderr,
                      "mismatch: x=0x%016llx (%a) tail=0x%016llx (%a) rounding=%s: got 0x%016llx (%a), "
                      "reference 0x%016llx (%a)\n",
                      (unsigned long long)x_bits, x, (unsigned long long)tail_bits, tail, mode.name,
-                     (unsigned long long)to_bits(got), got, (unsigned long long)to_bits(want), want);
+                     (unsigned long long)expd_test::bits(got), got, (unsigned long long)expd_test::bits(want), want);
         std::abort();
     }
     return 0;

@@ -2,11 +2,11 @@
 // bits of x and tail (little-endian) and the rounding-mode byte.
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
+#include "support/fp_bits.h"
 #include "support/vectors.h"
 
 int main(int argc, char** argv)
@@ -26,9 +26,7 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(out);
     std::size_t n = 0;
     for (const auto& v : vectors) {
-        std::uint64_t x_bits, tail_bits;
-        std::memcpy(&x_bits, &v.x, sizeof x_bits);
-        std::memcpy(&tail_bits, &v.tail, sizeof tail_bits);
+        const std::uint64_t x_bits = expd_test::bits(v.x), tail_bits = expd_test::bits(v.tail);
         std::uint8_t bytes[17];
         for (int i = 0; i < 8; ++i) {
             bytes[i] = static_cast<std::uint8_t>(x_bits >> (8 * i));
