@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "expd.h"
-#include "exp_variants.h"
+#include "exp_scalar_versions.h"
 
 extern "C" double scalb(double, double);
 extern "C" double expd_exp_mfma_build(double, double);  // the kernel built with -mfma
