@@ -12,7 +12,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -21,7 +24,7 @@
 #include <vector>
 
 #include "expd.h"
-#include "exp_variants.h"
+#include "exp_scalar_versions.h"
 
 extern "C" double scalb(double, double);
 extern "C" double expd_exp_mfma_build(double, double);  // the kernel built with -mfma
@@ -110,6 +113,7 @@ double scalb_only(double x, double)
 using ArrayFunction = void (*)(const double* x, const double* t, double* out);
 
 void exp_d_array(const double* x, const double* t, double* out) { __exp__D_array(input_count, x, t, out); }
+void exp_d_array_null_tail(const double* x, const double*, double* out) { __exp__D_array(input_count, x, nullptr, out); }
 
 [[gnu::target("avx2,fma")]] void exp_d_avx2_variant(const double* x, const double* t, double* out)
 {
@@ -159,6 +163,7 @@ struct ArrayEntry {
 };
 const ArrayEntry array_entries[] = {
     {"__exp__D_array (AVX2 path)", exp_d_array},
+    {"__exp__D_array, NULL tail", exp_d_array_null_tail},
     {"_ZGVdN4vv___exp__D (AVX2 variant)", exp_d_avx2_variant},
     {"Sleef_expd4_u10avx2", sleef_avx2_u10},
     {"_ZGVdN4v_exp (libmvec, 4 ulps)", libmvec_avx2},
@@ -181,6 +186,25 @@ const Entry entries[] = {
     {"MPFR mpfr_exp, 53 bits", mpfr_exp_53},
     {"scalb(m, k) alone", scalb_only},
 };
+
+// Core cycles per nanosecond, measured in this process: a chain of dependent integer
+// additions retires one addition per cycle on every x86-64 core, whatever clock the core
+// runs at (which is not the TSC's rate).  The fastest of a few runs of 10^8 additions.
+double measure_cycles_per_ns()
+{
+    constexpr int rounds = 1'000'000, chain = 100;
+    double best_ns = 1e300;
+    for (int run = 0; run < 5; ++run) {
+        std::uint64_t v = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < rounds; ++i)
+            __asm__ volatile(".rept 100\n\tadd $1, %0\n\t.endr" : "+r"(v));
+        const auto stop = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(v);
+        best_ns = std::min(best_ns, std::chrono::duration<double, std::nano>(stop - start).count());
+    }
+    return static_cast<double>(rounds) * chain / best_ns;
+}
 
 // Console output as usual, then the table of ns per call and ratios to exp(x).
 class TableReporter : public benchmark::ConsoleReporter {
@@ -213,12 +237,16 @@ public:
             const double t = throughput_[e.name], l = latency_[e.name];
             std::printf("| %s | %.2f | %.2f | %.2f | %.2f |\n", e.name, t, t / t0, l, l / l0);
         }
-        const double scalar = arrays_["__exp__D, scalar calls"];
-        std::printf("\n| over 4096 elements | ns/element | speed-up on scalar __exp__D |\n|---|---:|---:|\n");
+        const double scalar = arrays_["__exp__D, scalar calls"], sleef = arrays_["Sleef_expd4_u10avx2"];
+        // Calibrated after the runs, so that the clock is measured in the state they left it in.
+        const double cycles_per_ns = measure_cycles_per_ns();
+        std::printf("\n| over 4096 elements | ns/element | cycles/element | ratio to SLEEF u10 AVX2 | speed-up on scalar "
+                    "__exp__D |\n|---|---:|---:|---:|---:|\n");
         for (const ArrayEntry& e : array_entries) {
             const double ns = arrays_[e.name];
-            std::printf("| %s | %.2f | %.2f |\n", e.name, ns, scalar / ns);
+            std::printf("| %s | %.2f | %.2f | %.2f | %.2f |\n", e.name, ns, ns * cycles_per_ns, ns / sleef, scalar / ns);
         }
+        std::printf("\ncore clock measured in this process (dependent-addition chain): %.2f GHz\n", cycles_per_ns);
     }
 
 private:

@@ -2,7 +2,7 @@
 #include "expd.h"
 
 #include "cpu_dispatch.h"
-#include "exp_simd.h"
+#include "exp_lanes.h"
 
 namespace expd_detail {
 

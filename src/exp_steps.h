@@ -1,21 +1,40 @@
-// The steps of e^(x + tail), shared by every compiled version of the kernel.
+// The steps of e^(x + tail), written once for every lane width.
 //
 // Method: k = nearest integer to x/ln2 (from x alone); r = (x - k*ln2_head) - (k*ln2_tail - tail)
 // with ln2 split in a 32-bit head and a tail; e^r ~ 1 + r + r*q/(2 - q) with
-// q = r - r^2*P(r^2), P of degree 4; result = scalb(e^r, k), the only rounding of the scale.
-// Accuracy: within 1 ulp for |tail| <= 1/32 (measured against MPFR, see docs); not
-// correctly rounded (x = 1 gives one ulp above the nearest double to e).
+// q = r - r^2*P(r^2), P of degree 4; result = 2^k * e^r, the only rounding of the scale.
+// Accuracy: within 1 ulp for |tail| <= 1/32 (the figures per tail class are in
+// exp_error_bounds.h); not correctly rounded (x = 1 gives one ulp above the nearest double to e).
 //
-// Every operation below is one IEEE operation rounded once, in the written order.  The
-// build compiles the kernel with -ffp-contract=off -fno-fast-math -frounding-math so that
-// the compiler neither fuses nor reorders anything; the fused steps are explicit fused multiply-adds.
-// The steps are force-inlined into each version so that a version compiled for FMA
-// hardware turns every fused step into one instruction, and the portable one into libm's fma.
+// The steps are a template over a vocabulary of lane operations (lanes_scalar.h: one
+// double; lanes_avx2.h: N interleaved __m256d; lanes_neon.h: N interleaved float64x2_t).
+// Every operation of a vocabulary is one IEEE operation rounded once, one instruction
+// where the target has it, applied to every lane: each lane therefore computes exactly
+// what the scalar routine computes, in the written order.  A vocabulary over N blocks
+// applies each operation to all its blocks before the next, so that the blocks' long
+// dependency chains interleave in the instruction stream.
+//
+// A vocabulary L provides
+//   Vec                     the lanes (one or more binary64 values)
+//   Whole                   k as the vocabulary holds whole numbers (an integer or a double)
+//   constant(c)             c in every lane
+//   half_with_sign_of(x)    +1/2 or -1/2 with the sign bit of x (-0 gives -1/2)
+//   fused(a, b, c)          a*b + c rounded once
+//   fused_sub(a, b, c)      a*b - c rounded once
+//   mul, sub, add, div      one rounded operation each
+//   truncate(t)             t truncated toward zero, with the inexact flag of the
+//                           conversion to a 32-bit integer (|t| < 2^11 on the main path)
+//   to_double(k)            k as a binary64 value (exact)
+//   scale(y, k)             y * 2^k rounded once, as scalb(y, k) gives it
+//
+// The build compiles these files with -ffp-contract=off -fno-fast-math -frounding-math,
+// so that the compiler neither fuses nor reorders anything; the fused steps are explicit.
+// Every function here is force-inlined into the compiled version that instantiates it.
+// This header holds templates and constants only: a translation unit compiled for another
+// instruction set (exp_lanes_avx2.cpp) can include it without emitting any shared symbol.
 #pragma once
 
 #include <cfloat>
-#include <cmath>
-#include <cstdint>
 #include <limits>
 
 #include "exp_constants.h"
@@ -29,67 +48,59 @@ static_assert(FLT_EVAL_METHOD == 0, "excess precision (x87) would double-round: 
 #pragma STDC FP_CONTRACT OFF
 #endif
 
-extern "C" double scalb(double, double);  // X/Open libm; declared here since <cmath> may hide it
-
 namespace expd_detail {
 
-// a*b + c rounded once.  The builtin becomes the instruction wherever the target (or the
-// enclosing version's target attribute) has one, at every optimisation level; elsewhere
-// it is libm's fma, which rounds once too.
-[[gnu::always_inline]] inline double fused(double a, double b, double c)
-{
-#if defined(__GNUC__)
-    return __builtin_fma(a, b, c);
-#else
-    return std::fma(a, b, c);
-#endif
-}
+// The reduced argument: k and the pieces of r = r_head - r_low.
+template <class L>
+struct Reduction {
+    typename L::Whole k;
+    typename L::Vec r_head, r_low, r;
+};
 
-// NaN, infinities and finite x past either limit.  Forced overflow and underflow come
-// from scalb itself so that the caller sees the platform's flags and errno.
-[[gnu::noinline, gnu::cold]] inline double exp_out_of_range(double x)
+// k = x*log2e rounded to nearest, ties away from zero, and the two-piece reduction.
+template <class L>
+[[gnu::always_inline]] inline Reduction<L> exp_reduce(typename L::Vec x, typename L::Vec tail)
 {
-    if (x != x)
-        return x;  // NaN: its own bits, no arithmetic on it
-    if (x > exp_overflow_limit) {
-        if (std::fabs(x) > largest_finite)
-            return x;  // +inf
-        return scalb(1.0, forced_overflow_exponent);
-    }
-    if (std::fabs(x) > largest_finite)
-        return 0.0;  // -inf
-    return scalb(1.0, forced_underflow_exponent);
-}
-
-[[gnu::always_inline]] inline double exp_steps(double x, double tail)
-{
-    // One quiet test sends NaN and both out-of-range sides to the cold path (no invalid
-    // flag from a quiet NaN, as with x != x).
-    if (!(std::isgreaterequal(x, exp_underflow_limit) && std::islessequal(x, exp_overflow_limit))) [[unlikely]]
-        return exp_out_of_range(x);
-
-    // Round x*log2e to nearest, ties away from zero: add +-1/2 in one fused step, truncate.
-    const double half = std::copysign(0.5, x);
-    const double t = fused(x, log2e, half);
-    const std::int32_t k_int = static_cast<std::int32_t>(t);  // truncation toward zero
-    const double k = k_int;                                   // exact: |k| <= 1084
+    using V = typename L::Vec;
+    // Add +-1/2 in one fused step, then truncate toward zero.
+    const V half = L::half_with_sign_of(x);
+    const V t = L::fused(x, L::constant(log2e), half);
+    const typename L::Whole k_whole = L::truncate(t);
+    const V k = L::to_double(k_whole);  // exact: |k| <= 1084
 
     // |k| < 2^11 and ln2_head has 32 significant bits: k*ln2_head is exact, and so is
-    // the subtraction (Sterbenz-like cancellation keeps it representable).
-    const double r_head = x - k * ln2_head;
-    const double r_low = fused(k, ln2_tail, -tail);  // k*ln2_tail - tail, one rounding
-    const double r = r_head - r_low;
+    // the subtraction (the cancellation keeps it representable).
+    const V r_head = L::sub(x, L::mul(k, L::constant(ln2_head)));
+    const V r_low = L::fused_sub(k, L::constant(ln2_tail), tail);  // k*ln2_tail - tail, one rounding
+    const V r = L::sub(r_head, r_low);
+    return {k_whole, r_head, r_low, r};
+}
 
-    const double s = r * r;
-    const double poly =
-        fused(fused(fused(fused(s, exp_coef5, exp_coef4), s, exp_coef3), s, exp_coef2), s, exp_coef1);
-    const double poly_s = poly * s;  // rounded on its own: must not fuse with the next line
-    const double q = r - poly_s;
-    const double w = (r * q) / (2.0 - q);
+// e^r by the rational form, the pieces combined before 1 joins, and the scaling by 2^k.
+template <class L>
+[[gnu::always_inline]] inline typename L::Vec exp_reconstruct(const Reduction<L>& red)
+{
+    using V = typename L::Vec;
+    const V r = red.r;
+    const V s = L::mul(r, r);
+    const V poly = L::fused(
+        L::fused(L::fused(L::fused(s, L::constant(exp_coef5), L::constant(exp_coef4)), s, L::constant(exp_coef3)), s,
+                 L::constant(exp_coef2)),
+        s, L::constant(exp_coef1));
+    const V poly_s = L::mul(poly, s);  // rounded on its own: must not fuse with the next line
+    const V q = L::sub(r, poly_s);
+    const V w = L::div(L::mul(r, q), L::sub(L::constant(2.0), q));
 
     // Combine the small pieces first; 1 joins last.
-    const double y = (r_head - (r_low - w)) + 1.0;
-    return scalb(y, k);
+    const V y = L::add(L::sub(red.r_head, L::sub(red.r_low, w)), L::constant(1.0));
+    return L::scale(y, red.k);
+}
+
+// The main path: x within the range limits (the caller has sorted out the rest).
+template <class L>
+[[gnu::always_inline]] inline typename L::Vec exp_steps(typename L::Vec x, typename L::Vec tail)
+{
+    return exp_reconstruct<L>(exp_reduce<L>(x, tail));
 }
 
 }  // namespace expd_detail

@@ -2,7 +2,7 @@
 // on its own, whichever the load-time choice picked for this CPU.
 #include <gtest/gtest.h>
 
-#include "exp_variants.h"
+#include "exp_scalar_versions.h"
 #include "support/vector_check.h"
 
 namespace {

@@ -1,0 +1,45 @@
+// The SIMD lanes behind __exp__D_array and the vector variants (internal).
+//
+// exp_lanes_avx2.cpp (compiled for AVX2 and FMA) and exp_lanes_neon.cpp instantiate the
+// steps (exp_steps.h) and the lane loop (exp_lanes_loop.h) over their vocabularies; the
+// array entry point and the vector-function-ABI wrappers call them through these names.
+#pragma once
+
+#include <cstddef>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#endif
+
+namespace expd_detail {
+
+// One element at a time through __exp__D: the reference behaviour, and the loop on
+// targets without a SIMD version.
+void exp_array_scalar(std::size_t n, const double* x, const double* tail, double* result);
+
+#if defined(__x86_64__)
+// AVX2 and FMA CPUs only.
+[[gnu::target("avx2,fma")]] void exp_array_avx2(std::size_t n, const double* x, const double* tail, double* result);
+[[gnu::target("avx2,fma")]] __m256d exp_lanes_avx2(__m256d x, __m256d tail);
+[[gnu::target("avx512f,avx2,fma")]] __m512d exp_lanes_avx512(__m512d x, __m512d tail);  // two AVX2 blocks
+#endif
+#if defined(__aarch64__)
+void exp_array_neon(std::size_t n, const double* x, const double* tail, double* result);
+float64x2_t exp_lanes_neon(float64x2_t x, float64x2_t tail);
+#endif
+
+// The vector domain: x in [vector_x_low, vector_x_high] and |tail| <= vector_tail_max.
+// There x + tail lies in [-744.125, 709.125]: e^(x + tail) is above the smallest
+// subnormal (e^-744.44) and below the largest double (e^709.78), so the result is neither
+// 0 nor infinite in any rounding mode and scalb would not set errno; and |r| < 0.48, so
+// y = e^r is in [0.6, 1.7] and y * 2^k1 is exact for every |k1| <= 542.  Subnormal
+// results (x below about -708.4) stay in the domain and are rounded once by the second
+// product.  Lanes outside it are answered by the scalar __exp__D.
+inline constexpr double vector_x_low = -744.0;
+inline constexpr double vector_x_high = 709.0;
+inline constexpr double vector_tail_max = 0.125;
+
+}  // namespace expd_detail

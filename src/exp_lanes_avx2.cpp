@@ -1,0 +1,47 @@
+// __exp__D on AVX2 lanes: the array loop and the lanes of the vector variants.
+//
+// The steps (exp_steps.h) and the lane loop (exp_lanes_loop.h) over the AVX2 vocabulary
+// (lanes_avx2.h).  This file alone is compiled with -mavx2 -mfma; everything in it runs
+// only after the load-time choice (exp_array.cpp) or a vector-ABI call (exp_variants_x86.cpp)
+// has established that the CPU has AVX2 and FMA.  It defines no symbol that another file
+// defines too: the vocabulary lives in an anonymous namespace, and with it every
+// instantiation of the shared templates.
+#include "expd.h"
+
+#if defined(__x86_64__)
+
+#include "exp_lanes.h"
+#include "exp_lanes_loop.h"
+#include "lanes_avx2.h"
+
+namespace expd_detail {
+
+// Four blocks of four lanes per round hide the steps' latency: each block is one
+// dependency chain of about 80 cycles (the polynomial's fused steps, then the division).
+#ifndef EXPD_ARRAY_BLOCKS
+#define EXPD_ARRAY_BLOCKS 4
+#endif
+
+[[gnu::target("avx2,fma")]] void exp_array_avx2(std::size_t n, const double* x, const double* tail, double* result)
+{
+    if (tail)
+        exp_array_lanes<Avx2Lanes, EXPD_ARRAY_BLOCKS, true>(n, x, tail, result);
+    else
+        exp_array_lanes<Avx2Lanes, EXPD_ARRAY_BLOCKS, false>(n, x, nullptr, result);
+}
+
+[[gnu::target("avx2,fma")]] __m256d exp_lanes_avx2(__m256d x, __m256d tail)
+{
+    return exp_lanes<Avx2Lanes, 1>({x}, {tail}).b[0];
+}
+
+[[gnu::target("avx512f,avx2,fma")]] __m512d exp_lanes_avx512(__m512d x, __m512d tail)
+{
+    const Avx2Lanes<2>::Vec r = exp_lanes<Avx2Lanes, 2>({_mm512_castpd512_pd256(x), _mm512_extractf64x4_pd(x, 1)},
+                                                        {_mm512_castpd512_pd256(tail), _mm512_extractf64x4_pd(tail, 1)});
+    return _mm512_insertf64x4(_mm512_castpd256_pd512(r.b[0]), r.b[1], 1);
+}
+
+}  // namespace expd_detail
+
+#endif  // __x86_64__

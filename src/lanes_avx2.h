@@ -1,0 +1,144 @@
+// The AVX2 vocabulary of the steps (exp_steps.h) and of the lane loop (exp_lanes_loop.h):
+// N interleaved blocks of four binary64 lanes (__m256d), AVX2 with FMA.
+//
+// Each operation is the scalar step's instruction on four lanes (vfmadd, vfmsub, vmulpd,
+// vsubpd, vaddpd, vdivpd), applied to the N blocks one after the other.  Two differ in
+// form, not in value or flags:
+//   - truncate is vroundpd toward zero with the precision exception not suppressed: the
+//     value and the inexact flag of the scalar conversion to int32 and back for |t| < 2^11
+//     (a -0 k for t in (-1, -0] changes nothing: lanes_scalar.h);
+//   - scale forms y * 2^k as (y * 2^k1) * 2^k2 with k1 = floor(k/2), k2 = k - k1, for y and
+//     k in the vector domain (exp_lanes.h): y is near 1, so the first product is exact and
+//     is an addition to y's exponent field; the second rounds once, as scalb does,
+//     subnormal results included, with the same underflow and inexact flags.
+// The domain test compares bit patterns as integers, which raises no flag whatever the input.
+//
+// Include only from a file compiled for AVX2 and FMA (exp_lanes_avx2.cpp).
+#pragma once
+
+#if !defined(__AVX2__) || !defined(__FMA__)
+#error "lanes_avx2.h needs a translation unit compiled with -mavx2 -mfma"
+#endif
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace expd_detail {
+namespace {
+
+template <int N>
+struct Avx2Lanes {
+    static constexpr int blocks = N;
+    static constexpr std::size_t width = 4 * N;  // elements
+
+    struct Vec {
+        __m256d b[N];
+    };
+    using Whole = Vec;  // k as a double: the rounding gives it directly
+    struct Mask {
+        __m256i b[N];
+    };
+
+#define EXPD_EACH(expr)             \
+    Vec out;                        \
+    for (int i = 0; i < N; ++i)     \
+        out.b[i] = (expr);          \
+    return out
+
+    [[gnu::always_inline]] static Vec constant(double c) { EXPD_EACH(_mm256_set1_pd(c)); }
+    [[gnu::always_inline]] static Vec zero() { EXPD_EACH(_mm256_setzero_pd()); }
+    [[gnu::always_inline]] static Vec half_with_sign_of(Vec x)
+    {
+        EXPD_EACH(_mm256_or_pd(_mm256_and_pd(x.b[i], _mm256_set1_pd(-0.0)), _mm256_set1_pd(0.5)));
+    }
+    [[gnu::always_inline]] static Vec fused(Vec a, Vec b, Vec c) { EXPD_EACH(_mm256_fmadd_pd(a.b[i], b.b[i], c.b[i])); }
+    [[gnu::always_inline]] static Vec fused_sub(Vec a, Vec b, Vec c)
+    {
+        EXPD_EACH(_mm256_fmsub_pd(a.b[i], b.b[i], c.b[i]));
+    }
+    [[gnu::always_inline]] static Vec mul(Vec a, Vec b) { EXPD_EACH(_mm256_mul_pd(a.b[i], b.b[i])); }
+    [[gnu::always_inline]] static Vec sub(Vec a, Vec b) { EXPD_EACH(_mm256_sub_pd(a.b[i], b.b[i])); }
+    [[gnu::always_inline]] static Vec add(Vec a, Vec b) { EXPD_EACH(_mm256_add_pd(a.b[i], b.b[i])); }
+    [[gnu::always_inline]] static Vec div(Vec a, Vec b) { EXPD_EACH(_mm256_div_pd(a.b[i], b.b[i])); }
+    // _MM_FROUND_TO_ZERO without _MM_FROUND_NO_EXC: inexact is raised as by the conversion.
+    [[gnu::always_inline]] static Vec truncate(Vec t) { EXPD_EACH(_mm256_round_pd(t.b[i], _MM_FROUND_TO_ZERO)); }
+    [[gnu::always_inline]] static Vec to_double(Vec k) { return k; }
+    [[gnu::always_inline]] static Vec scale(Vec y, Vec k) { EXPD_EACH(scale_block(y.b[i], k.b[i])); }
+
+    // (y * 2^k1) * 2^k2.  The integers come from k + 2048 read off the bits of
+    // k + (2^52 + 2^51 + 2048), an exact sum with unit spacing (|k| < 2^11).
+    [[gnu::always_inline]] static __m256d scale_block(__m256d y, __m256d k)
+    {
+        const __m256i biased = _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(k, _mm256_set1_pd(0x1.8p52 + 2048.0))),
+                                                _mm256_castpd_si256(_mm256_set1_pd(0x1.8p52)));  // k + 2048 > 0
+        const __m256i half = _mm256_srli_epi64(biased, 1);                                     // k1 + 1024
+        const __m256i k1_field = _mm256_sub_epi64(_mm256_slli_epi64(half, 52), _mm256_set1_epi64x(1024ll << 52));
+        const __m256i k2_biased = _mm256_sub_epi64(_mm256_sub_epi64(biased, half), _mm256_set1_epi64x(1));  // k2 + 1023
+        const __m256d y_k1 = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(y), k1_field));
+        return _mm256_mul_pd(y_k1, _mm256_castsi256_pd(_mm256_slli_epi64(k2_biased, 52)));
+    }
+
+    // The lane loop's memory operations.  A partial block of count < 4 elements fills the
+    // other lanes with a copy of its first element, so that they raise only flags that
+    // element raises itself.
+    [[gnu::always_inline]] static Vec load(const double* p) { EXPD_EACH(_mm256_loadu_pd(p + 4 * i)); }
+    [[gnu::always_inline]] static void store(double* p, Vec v)
+    {
+        for (int i = 0; i < N; ++i)
+            _mm256_storeu_pd(p + 4 * i, v.b[i]);
+    }
+    [[gnu::always_inline]] static __m256i first_lanes(std::size_t count)
+    {
+        return _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(count)), _mm256_setr_epi64x(0, 1, 2, 3));
+    }
+    [[gnu::always_inline]] static Vec load_partial(const double* p, std::size_t count)
+    {
+        static_assert(N == 1, "partial blocks are single blocks");
+        const __m256i lanes = first_lanes(count);
+        return {_mm256_blendv_pd(_mm256_broadcast_sd(p), _mm256_maskload_pd(p, lanes), _mm256_castsi256_pd(lanes))};
+    }
+    [[gnu::always_inline]] static void store_partial(double* p, Vec v, std::size_t count)
+    {
+        static_assert(N == 1, "partial blocks are single blocks");
+        _mm256_maskstore_pd(p, first_lanes(count), v.b[0]);
+    }
+
+    // Integer comparisons of the bit patterns (signed 64-bit: valid for magnitudes, which
+    // are non-negative, and for "x above a positive bound", which no negative x is).
+    [[gnu::always_inline]] static Mask magnitude_above(Vec v, std::uint64_t bound)
+    {
+        Mask out;
+        for (int i = 0; i < N; ++i)
+            out.b[i] = _mm256_cmpgt_epi64(
+                _mm256_and_si256(_mm256_castpd_si256(v.b[i]), _mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF)),
+                _mm256_set1_epi64x(static_cast<long long>(bound)));
+        return out;
+    }
+    [[gnu::always_inline]] static Mask bits_above(Vec v, std::uint64_t bound)
+    {
+        Mask out;
+        for (int i = 0; i < N; ++i)
+            out.b[i] = _mm256_cmpgt_epi64(_mm256_castpd_si256(v.b[i]), _mm256_set1_epi64x(static_cast<long long>(bound)));
+        return out;
+    }
+    [[gnu::always_inline]] static Mask either(Mask a, Mask b)
+    {
+        Mask out;
+        for (int i = 0; i < N; ++i)
+            out.b[i] = _mm256_or_si256(a.b[i], b.b[i]);
+        return out;
+    }
+    [[gnu::always_inline]] static bool none(Mask m)
+    {
+        __m256i any = m.b[0];
+        for (int i = 1; i < N; ++i)
+            any = _mm256_or_si256(any, m.b[i]);
+        return _mm256_testz_si256(any, any);
+    }
+#undef EXPD_EACH
+};
+
+}  // namespace
+}  // namespace expd_detail

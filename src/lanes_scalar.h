@@ -1,0 +1,113 @@
+// The scalar vocabulary of the steps (exp_steps.h): one binary64 value, the final scaling by scalb.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+
+extern "C" double scalb(double, double);  // X/Open libm; declared here since <cmath> may hide it
+
+namespace expd_detail {
+
+// a*b + c rounded once: the one fused operation of the scalar steps.  The builtin becomes
+// the instruction wherever the target (or the enclosing version's target attribute) has
+// one, at every optimisation level; elsewhere it is libm's fma, which rounds once too.
+[[gnu::always_inline]] inline double fused(double a, double b, double c)
+{
+#if defined(__GNUC__)
+    return __builtin_fma(a, b, c);
+#else
+    return std::fma(a, b, c);
+#endif
+}
+
+// How k = t truncated toward zero is formed.
+enum class Truncation {
+    to_int32,     // conversion to a 32-bit integer and back (cvttsd2si/cvtsi2sd, fctiwz, fcvtzs/scvtf)
+    round_sse41,  // roundsd toward zero, precision exception not suppressed (SSE4.1)
+    round_avx,    // the same instruction in the VEX encoding (vroundsd), for AVX code
+};
+
+// The rounding keeps the value and the inexact flag of the conversion pair (inexact
+// exactly when t is not a whole number; |t| < 2^11, so no invalid), in one instruction
+// of short latency.  It differs in one respect: t in (-1, -0] gives k = -0, where the
+// integer gives +0.  That happens only for x in (-0.35, -0] (x's sign bit set adds -1/2),
+// and it leaves w, y and the result the same doubles, in every rounding mode, with the
+// same flags.  k*ln2_head and k*ln2_tail are zeros of k's sign either way, so every
+// quantity has the same value with either k and can differ at most in the sign of a zero;
+// operations on the same values raise the same flags.  Then:
+//   - x != 0: r_head = x - (+-0) = x.  r_low is -tail (tail != 0) or a zero, so
+//     r = x - r_low is the same double, and so are s, poly, q and w.  r_low - w is the same
+//     double or a zero (only when tail = 0 and w = 0), and r_head - (r_low - w) = x minus
+//     it is the same double; so is y.
+//   - x = -0, tail != 0: r_low = -tail, r = (+-0) - r_low = tail, and s, poly, q and w are
+//     the same doubles, and so is d = r_low - w; r_head - d is -d, or a zero when d is, and
+//     y is the same double.
+//   - x = -0, tail = +-0: r, q and w are zeros.  w = (r*q)/(2 - q) with q = r - (+0) has
+//     the sign of r times that of q: +0 when r = -0 (then q = -0), and for r = +0 +0 in
+//     every mode but downward; in downward r_head = -0 - (+-0) = -0 and r = -0 - r_low = -0
+//     with either k.  So w = +0 with either k, and y = (a zero) + 1 = 1.
+//   - scalb(y, -0) = scalb(y, +0) = y.
+// (For x = +0 a forced -0 k could change the sign of w in downward mode; the rounding
+// never gives it there, since t >= +1/2.)  The tests run the steps with either sign of a
+// zero k and compare w, y, the result and the flags.
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::always_inline]] inline double round_toward_zero_sse41(double t)
+{
+    // Immediate 3: toward zero, MXCSR's mode ignored, precision exception raised (bit 3 clear).
+    __asm__("roundsd $3, %0, %0" : "+x"(t));
+    return t;
+}
+[[gnu::always_inline]] inline double round_toward_zero_avx(double t)
+{
+    double k;
+    __asm__("vroundsd $3, %1, %1, %0" : "=x"(k) : "x"(t));
+    return k;
+}
+#endif
+
+template <Truncation truncation>
+struct ScalarLanes {
+    using Vec = double;
+    using Whole = std::conditional_t<truncation == Truncation::to_int32, std::int32_t, double>;
+
+    [[gnu::always_inline]] static double constant(double c) { return c; }
+    [[gnu::always_inline]] static double half_with_sign_of(double x) { return std::copysign(0.5, x); }
+    [[gnu::always_inline]] static double fused(double a, double b, double c) { return expd_detail::fused(a, b, c); }
+    [[gnu::always_inline]] static double fused_sub(double a, double b, double c) { return expd_detail::fused(a, b, -c); }
+    [[gnu::always_inline]] static double mul(double a, double b) { return a * b; }
+    [[gnu::always_inline]] static double sub(double a, double b) { return a - b; }
+    [[gnu::always_inline]] static double add(double a, double b) { return a + b; }
+    [[gnu::always_inline]] static double div(double a, double b) { return a / b; }
+
+    [[gnu::always_inline]] static Whole truncate(double t)
+    {
+        if constexpr (truncation == Truncation::to_int32) {
+            return static_cast<std::int32_t>(t);
+        } else {
+#if defined(__x86_64__) || defined(__i386__)
+            if constexpr (truncation == Truncation::round_sse41)
+                return round_toward_zero_sse41(t);
+            else
+                return round_toward_zero_avx(t);
+#else
+            static_assert(truncation == Truncation::to_int32, "a rounding instruction exists on x86 only");
+            return t;
+#endif
+        }
+    }
+    [[gnu::always_inline]] static double to_double(Whole k) { return static_cast<double>(k); }
+    [[gnu::always_inline]] static double scale(double y, Whole k) { return scalb(y, to_double(k)); }
+};
+
+// The truncation the target's own flags give: the rounding instruction where they include
+// SSE4.1, else the conversion pair.  A single-version build and the portable version use it.
+#if defined(__AVX__)
+inline constexpr Truncation target_truncation = Truncation::round_avx;
+#elif defined(__SSE4_1__)
+inline constexpr Truncation target_truncation = Truncation::round_sse41;
+#else
+inline constexpr Truncation target_truncation = Truncation::to_int32;
+#endif
+
+}  // namespace expd_detail
