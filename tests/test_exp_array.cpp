@@ -76,7 +76,11 @@ TEST(ExpArray, MatchesTheScalarRoutineOnTenMillionInputs)
     expect_same_as_scalar(b, got, "__exp__D_array");
 }
 
-TEST(ExpArray, KnownAnswerVectorsInEveryRoundingMode) { expect_vectors_bit_exact_in_batches(__exp__D_array); }
+// Bits, flags and errno of every vector, each vector's flags from a block of 16 copies of it
+// (four AVX2 blocks of four lanes).  Known failure until the batched paths stop evaluating
+// the steps on the stand-in zeros of lanes outside the vector domain: those lanes (NaN or
+// infinite x, for instance) then raise a spurious inexact that the scalar call does not.
+TEST(ExpArray, KnownAnswerVectorsInEveryRoundingMode) { expect_vectors_match_in_batches(__exp__D_array); }
 
 TEST(ExpArray, LengthsAlignmentNullTailAndInPlace)
 {
@@ -197,10 +201,12 @@ TEST_P(VectorVariant, MatchesTheScalarRoutine)
     expect_same_as_scalar(b, run(b.x, b.tail), GetParam().name.c_str());
 }
 
+// Bits, flags and errno of every vector (see ExpArray.KnownAnswerVectorsInEveryRoundingMode
+// for the known spurious inexact of lanes outside the vector domain).
 TEST_P(VectorVariant, KnownAnswerVectors)
 {
     const LaneFunction& v = GetParam();
-    expect_vectors_bit_exact_in_batches(
+    expect_vectors_match_in_batches(
         [&v](std::size_t n, const double* x, const double* t, double* r) {
             for (std::size_t i = 0; i < n; i += v.lanes)
                 v.call(x + i, t + i, r + i);
