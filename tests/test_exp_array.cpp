@@ -15,6 +15,10 @@
 #include "support/lane_functions.h"
 #include "support/vector_check.h"
 
+#if EXPD_TEST_INTERNALS
+#include "exp_simd.h"
+#endif
+
 namespace {
 
 using namespace expd_test;
@@ -82,7 +86,10 @@ TEST(ExpArray, MatchesTheScalarRoutineOnTenMillionInputs)
 // infinite x, for instance) then raise a spurious inexact that the scalar call does not.
 TEST(ExpArray, KnownAnswerVectorsInEveryRoundingMode) { expect_vectors_match_in_batches(__exp__D_array); }
 
-TEST(ExpArray, LengthsAlignmentNullTailAndInPlace)
+using ArrayFunction = void (*)(std::size_t n, const double* x, const double* tail, double* result);
+
+// Lengths 0 to 17 at every alignment, with guards around the output; NULL tail; in place.
+void check_lengths_alignment_null_tail_in_place(ArrayFunction array)
 {
     const Batch b = random_batch(2, 64);
     alignas(64) double xs[64], ts[64], out[64];
@@ -93,7 +100,7 @@ TEST(ExpArray, LengthsAlignmentNullTailAndInPlace)
                 ts[i] = b.tail[i];
                 out[i] = -1.0;  // guard
             }
-            __exp__D_array(n, xs + offset, ts + offset, out + offset);
+            array(n, xs + offset, ts + offset, out + offset);
             for (std::size_t i = 0; i < 40; ++i) {
                 if (i < offset || i >= offset + n) {
                     EXPECT_EQ(out[i], -1.0) << "n=" << n << " offset=" << offset << ": wrote element " << i;
@@ -103,7 +110,7 @@ TEST(ExpArray, LengthsAlignmentNullTailAndInPlace)
                 }
             }
             // NULL tail means all tails zero; in place over x, and over tail.
-            __exp__D_array(n, xs + offset, nullptr, out + offset);
+            array(n, xs + offset, nullptr, out + offset);
             for (std::size_t i = offset; i < offset + n; ++i)
                 EXPECT_TRUE(same_bits(out[i], __exp__D(xs[i], 0.0))) << "NULL tail, n=" << n;
             double in_x[24], in_t[24];
@@ -111,16 +118,29 @@ TEST(ExpArray, LengthsAlignmentNullTailAndInPlace)
                 in_x[i] = xs[offset + i];
                 in_t[i] = ts[offset + i];
             }
-            __exp__D_array(n, xs + offset, ts + offset, xs + offset);
-            __exp__D_array(n, in_x, ts + offset, ts + offset);
+            array(n, xs + offset, ts + offset, xs + offset);
+            array(n, in_x, ts + offset, ts + offset);
             for (std::size_t i = 0; i < n; ++i) {
                 EXPECT_TRUE(same_bits(xs[offset + i], __exp__D(in_x[i], in_t[i]))) << "in place over x, n=" << n;
                 EXPECT_TRUE(same_bits(ts[offset + i], __exp__D(in_x[i], in_t[i]))) << "in place over tail, n=" << n;
             }
         }
     }
-    __exp__D_array(0, nullptr, nullptr, nullptr);  // n = 0 touches nothing
+    array(0, nullptr, nullptr, nullptr);  // n = 0 touches nothing
 }
+
+TEST(ExpArray, LengthsAlignmentNullTailAndInPlace) { check_lengths_alignment_null_tail_in_place(__exp__D_array); }
+
+#if EXPD_TEST_INTERNALS
+// The element-by-element loop behind __exp__D_array where the CPU has no AVX2 (and on
+// targets without a SIMD version), run here whatever the load-time choice picked.
+TEST(ExpArray, ScalarLoopLengthsAlignmentNullTailAndInPlace)
+{
+    check_lengths_alignment_null_tail_in_place(expd_detail::exp_array_scalar);
+}
+
+TEST(ExpArray, ScalarLoopKnownAnswerVectors) { expect_vectors_match_in_batches(expd_detail::exp_array_scalar); }
+#endif
 
 // The flags and errno of one call of f over the block, against those of the scalar calls.
 template <class F>
