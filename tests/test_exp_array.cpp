@@ -13,6 +13,7 @@
 #include "support/fenv_access.h"
 #include "support/fp_bits.h"
 #include "support/lane_functions.h"
+#include "support/special_inputs.h"
 #include "support/vector_check.h"
 
 #if EXPD_TEST_INTERNALS
@@ -23,14 +24,19 @@ namespace {
 
 using namespace expd_test;
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-const double quiet_nan = std::numeric_limits<double>::quiet_NaN();
-const double signalling_nan = from_bits(0x7FF4000000000001);
+using special::inf;
+using special::quiet_nan;
+using special::signalling_nan;
 
-// Inputs off the vector path, placed at every lane position by the tests below.
+// Inputs off the vector path or at its edges, placed at every lane position by the tests
+// below: x beyond the limits or so near them that the result overflows or is zero, and
+// tails past the vector domain's bound, each with x on both sides of the domain's edges.
 const double special_x[] = {inf, -inf, quiet_nan, signalling_nan, from_bits(0xFFF8000000001234), 800.0, -800.0,
-                            1e308, -1e308, 0x1.6602b15b7ecf3p+9 /* just past the limit */, 710.0, -745.0, -740.0};
-const double special_tail[] = {quiet_nan, inf, -inf, 1e300, -1e300, 0.75, -0.75};
+                            1e308, -1e308, special::above_overflow_limit, special::below_underflow_limit,
+                            special::underflow_limit, special::overflow_limit, 710.0, 709.5, -745.0, -740.0,
+                            -745.5, -746.0, -750.0};
+const double special_tail[] = {quiet_nan, inf, -inf, 1e300, -1e300, 0.75, -0.75, 0.9, -0.9, 0.2, -0.2};
+const double x_with_special_tail[] = {1.0, 709.0, 708.0, -744.0, -745.5, special::underflow_limit};
 
 // Random main-path inputs, with a special x or tail dropped into every eighth element at a
 // position that walks through all lanes.
@@ -177,12 +183,14 @@ void check_special_lanes(int lanes, F f, const std::string& name)
             x[pos] = sx;
             expect_flags_and_errno_like_scalar(x, t, f, name + ": x=" + hex(sx) + " at lane " + std::to_string(pos));
         }
-        for (double st : special_tail) {
-            std::vector<double> x(lanes, 0.0), t(lanes, 0.0);
-            x[pos] = 1.0;
-            t[pos] = st;
-            expect_flags_and_errno_like_scalar(x, t, f, name + ": tail=" + hex(st) + " at lane " + std::to_string(pos));
-        }
+        for (double st : special_tail)
+            for (double sx : x_with_special_tail) {
+                std::vector<double> x(lanes, 0.0), t(lanes, 0.0);
+                x[pos] = sx;
+                t[pos] = st;
+                expect_flags_and_errno_like_scalar(
+                    x, t, f, name + ": x=" + hex(sx) + " tail=" + hex(st) + " at lane " + std::to_string(pos));
+            }
     }
     // All lanes exact: no flag at all (the harmless values of special lanes raise nothing).
     std::vector<double> x(lanes, 0.0), t(lanes, 0.0);

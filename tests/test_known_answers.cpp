@@ -40,13 +40,13 @@ TEST(KnownAnswers, FileCoversTheFaultClasses)
 
     // Sensitivity: for each constant, inputs on which its last bit changes the result; for
     // each fused step, inputs on which splitting it does; for each rounded product and the
-    // quotient, inputs on which carrying it unrounded does.  Splitting t = x*log2e + 1/2 is
-    // the one fault no input shows (the generator checks every place it could), and the
-    // exact product k*ln2_head has no rounding to drop.
+    // quotient, inputs on which carrying it unrounded does.  Splitting t = x*log2e + 1/2
+    // changes no result, only a flag (a spurious underflow for subnormal x); the exact
+    // product k*ln2_head has no rounding to drop.
     for (const char* tag :
          {"last-bit-exp_overflow_limit", "last-bit-exp_underflow_limit", "last-bit-log2e", "last-bit-ln2_head",
           "last-bit-ln2_tail", "last-bit-exp_coef1", "last-bit-exp_coef2", "last-bit-exp_coef3",
-          "last-bit-exp_coef4", "last-bit-exp_coef5", "split-r_low", "split-horner-coef4", "split-horner-coef3",
+          "last-bit-exp_coef4", "last-bit-exp_coef5", "split-t", "split-r_low", "split-horner-coef4", "split-horner-coef3",
           "split-horner-coef2", "split-horner-coef1", "exact-s", "contract-q", "exact-r_q", "exact-w"})
         EXPECT_GT(count[tag], 0) << tag;
 

@@ -472,23 +472,31 @@ void find_r_low_sensitive(Cases& out, const Variant& v, const std::string& tag)
 // t = x*log2e + 1/2 split in two roundings can change k only where t and x*log2e lie in
 // different binades, i.e. at the reduction boundaries (2^m - 1/2)*ln2 where k reaches a
 // power of two, and only in round-to-nearest (directed roundings of nested grids compose
-// exactly); elsewhere t moves by an ulp and k, hence every result and flag, stays.  This
-// checks the doubles around all 22 such boundaries: none changes, so the split of t cannot
-// be seen in any result and the class stays empty (the coverage test knows it).
+// exactly); elsewhere t moves by an ulp and k stays.  The doubles around all 22 such
+// boundaries change no result.  What the split does show is a flag: for x below the
+// normal range the rounded product x*log2e underflows, which the fused step never does,
+// so with a tail that keeps s = r*r normal the split raises a spurious underflow.
 void find_split_t_sensitive(Cases& out, const Variant& v, const std::string& tag)
 {
-    int found = 0;
+    std::vector<double> xs;
     for (int m = 0; m <= 10; ++m)
         for (double sign : {1.0, -1.0}) {
             const double b = multiple_of_ln2(sign * (std::ldexp(1.0, m) - 0.5));
-            for (int i = -64; i <= 64; ++i) {
-                const double x = step_ulps(b, i);
-                const expd_ref::StepResult a = expd_ref::exp_steps(x, 0.0),
-                                           c = expd_ref::exp_steps(x, 0.0, Rounding::nearest, v);
-                if (bits(a.value) != bits(c.value) || a.flags_after_rounding != c.flags_after_rounding) {
-                    out.add(x, 0.0, tag);
-                    ++found;
-                }
+            for (int i = -64; i <= 64; ++i)
+                xs.push_back(step_ulps(b, i));
+        }
+    for (double x : {0x1p-1074, -0x1p-1074, 0x1.8p-1060, -0x1p-1030, 0x1.fffffffffffffp-1023})
+        xs.push_back(x);
+    int found = 0;
+    for (double x : xs)
+        for (double tail : {0.0, 0x1p-60, -0x1p-30}) {
+            if (tail != 0.0 && std::fabs(x) > 0x1p-1022)
+                continue;
+            const expd_ref::StepResult a = expd_ref::exp_steps(x, tail),
+                                       c = expd_ref::exp_steps(x, tail, Rounding::nearest, v);
+            if (bits(a.value) != bits(c.value) || a.flags_after_rounding != c.flags_after_rounding) {
+                out.add(x, tail, tag);
+                ++found;
             }
         }
     if (found == 0)
