@@ -576,20 +576,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "gen_vectors: cannot write %s\n", argv[1]);
         return 1;
     }
-    std::fputs(expd_test::vectors_header().c_str(), f);
+    std::vector<expd_test::Vector> vectors;
     int rule_dependent = 0;
     for (const Case& c : cases.all()) {
         const expd_ref::StepResult r = expd_ref::exp_steps(c.x, c.tail, c.mode);
-        const expd_test::Vector v{c.x, c.tail, r.value, c.mode, r.flags_after_rounding, r.flags_before_rounding,
-                                  r.range_error, c.tag};
+        vectors.push_back({c.x, c.tail, r.value, c.mode, r.flags_after_rounding, r.flags_before_rounding,
+                           r.range_error, c.tag});
         rule_dependent += r.flags_after_rounding != r.flags_before_rounding;
-        std::fprintf(f, "%s\n", expd_test::format_vector(v).c_str());
     }
+    std::fputs(expd_test::vectors_header().c_str(), f);
+    std::fprintf(f, "# Rows whose flags depend on the tininess rule: %d.\n", rule_dependent);
+    for (const expd_test::Vector& v : vectors)
+        std::fprintf(f, "%s\n", expd_test::format_vector(v).c_str());
     if (std::fclose(f) != 0) {
         std::fprintf(stderr, "gen_vectors: error writing %s\n", argv[1]);
         return 1;
     }
-    std::fprintf(stderr, "gen_vectors: %zu vectors, %d with flags that depend on the tininess rule\n",
-                 cases.all().size(), rule_dependent);
     return 0;
 }
