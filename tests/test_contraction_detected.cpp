@@ -1,4 +1,4 @@
-// A kernel built with contraction (step 13 fused) must fail the contraction-sensitive
+// A kernel built with contraction (q = r - poly*s fused) must fail the contraction-sensitive
 // vectors: proof that the vectors catch the miscompilation the build options prevent.
 // This program links a copy of the kernel compiled with -ffp-contract=fast (and -mfma on x86-64).
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ TEST(ContractedBuild, FailsTheContractionVectors)
 #endif
     int cases = 0, differ = 0;
     for (const Vector& v : load_vectors(EXPD_VECTORS_FILE)) {
-        if (v.tag != "contract-step13")
+        if (v.tag != "contract-q")
             continue;
         ++cases;
         differ += !matches(v.x, __exp__D(v.x, v.tail), v.expected);

@@ -13,20 +13,30 @@
 #include "support/fenv_access.h"
 #include "support/fp_bits.h"
 #include "support/lane_functions.h"
+#include "support/special_inputs.h"
 #include "support/vector_check.h"
+
+#if EXPD_TEST_INTERNALS
+#include "exp_simd.h"
+#endif
 
 namespace {
 
 using namespace expd_test;
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-const double quiet_nan = std::numeric_limits<double>::quiet_NaN();
-const double signalling_nan = from_bits(0x7FF4000000000001);
+using special::inf;
+using special::quiet_nan;
+using special::signalling_nan;
 
-// Inputs off the vector path, placed at every lane position by the tests below.
+// Inputs off the vector path or at its edges, placed at every lane position by the tests
+// below: x beyond the limits or so near them that the result overflows or is zero, and
+// tails past the vector domain's bound, each with x on both sides of the domain's edges.
 const double special_x[] = {inf, -inf, quiet_nan, signalling_nan, from_bits(0xFFF8000000001234), 800.0, -800.0,
-                            1e308, -1e308, 0x1.6602b15b7ecf3p+9 /* just past the limit */, 710.0, -745.0, -740.0};
-const double special_tail[] = {quiet_nan, inf, -inf, 1e300, -1e300, 0.75, -0.75};
+                            1e308, -1e308, special::above_overflow_limit, special::below_underflow_limit,
+                            special::underflow_limit, special::overflow_limit, 710.0, 709.5, -745.0, -740.0,
+                            -745.5, -746.0, -750.0};
+const double special_tail[] = {quiet_nan, inf, -inf, 1e300, -1e300, 0.75, -0.75, 0.9, -0.9, 0.2, -0.2};
+const double x_with_special_tail[] = {1.0, 709.0, 708.0, -744.0, -745.5, special::underflow_limit};
 
 // Random main-path inputs, with a special x or tail dropped into every eighth element at a
 // position that walks through all lanes.
@@ -76,9 +86,16 @@ TEST(ExpArray, MatchesTheScalarRoutineOnTenMillionInputs)
     expect_same_as_scalar(b, got, "__exp__D_array");
 }
 
-TEST(ExpArray, KnownAnswerVectorsInEveryRoundingMode) { expect_vectors_bit_exact_in_batches(__exp__D_array); }
+// Bits, flags and errno of every vector, each vector's flags from a block of 16 copies of it
+// (four AVX2 blocks of four lanes).  Known failure until the batched paths stop evaluating
+// the steps on the stand-in zeros of lanes outside the vector domain: those lanes (NaN or
+// infinite x, for instance) then raise a spurious inexact that the scalar call does not.
+TEST(ExpArray, KnownAnswerVectorsInEveryRoundingMode) { expect_vectors_match_in_batches(__exp__D_array); }
 
-TEST(ExpArray, LengthsAlignmentNullTailAndInPlace)
+using ArrayFunction = void (*)(std::size_t n, const double* x, const double* tail, double* result);
+
+// Lengths 0 to 17 at every alignment, with guards around the output; NULL tail; in place.
+void check_lengths_alignment_null_tail_in_place(ArrayFunction array)
 {
     const Batch b = random_batch(2, 64);
     alignas(64) double xs[64], ts[64], out[64];
@@ -89,7 +106,7 @@ TEST(ExpArray, LengthsAlignmentNullTailAndInPlace)
                 ts[i] = b.tail[i];
                 out[i] = -1.0;  // guard
             }
-            __exp__D_array(n, xs + offset, ts + offset, out + offset);
+            array(n, xs + offset, ts + offset, out + offset);
             for (std::size_t i = 0; i < 40; ++i) {
                 if (i < offset || i >= offset + n) {
                     EXPECT_EQ(out[i], -1.0) << "n=" << n << " offset=" << offset << ": wrote element " << i;
@@ -99,7 +116,7 @@ TEST(ExpArray, LengthsAlignmentNullTailAndInPlace)
                 }
             }
             // NULL tail means all tails zero; in place over x, and over tail.
-            __exp__D_array(n, xs + offset, nullptr, out + offset);
+            array(n, xs + offset, nullptr, out + offset);
             for (std::size_t i = offset; i < offset + n; ++i)
                 EXPECT_TRUE(same_bits(out[i], __exp__D(xs[i], 0.0))) << "NULL tail, n=" << n;
             double in_x[24], in_t[24];
@@ -107,16 +124,29 @@ TEST(ExpArray, LengthsAlignmentNullTailAndInPlace)
                 in_x[i] = xs[offset + i];
                 in_t[i] = ts[offset + i];
             }
-            __exp__D_array(n, xs + offset, ts + offset, xs + offset);
-            __exp__D_array(n, in_x, ts + offset, ts + offset);
+            array(n, xs + offset, ts + offset, xs + offset);
+            array(n, in_x, ts + offset, ts + offset);
             for (std::size_t i = 0; i < n; ++i) {
                 EXPECT_TRUE(same_bits(xs[offset + i], __exp__D(in_x[i], in_t[i]))) << "in place over x, n=" << n;
                 EXPECT_TRUE(same_bits(ts[offset + i], __exp__D(in_x[i], in_t[i]))) << "in place over tail, n=" << n;
             }
         }
     }
-    __exp__D_array(0, nullptr, nullptr, nullptr);  // n = 0 touches nothing
+    array(0, nullptr, nullptr, nullptr);  // n = 0 touches nothing
 }
+
+TEST(ExpArray, LengthsAlignmentNullTailAndInPlace) { check_lengths_alignment_null_tail_in_place(__exp__D_array); }
+
+#if EXPD_TEST_INTERNALS
+// The element-by-element loop behind __exp__D_array where the CPU has no AVX2 (and on
+// targets without a SIMD version), run here whatever the load-time choice picked.
+TEST(ExpArray, ScalarLoopLengthsAlignmentNullTailAndInPlace)
+{
+    check_lengths_alignment_null_tail_in_place(expd_detail::exp_array_scalar);
+}
+
+TEST(ExpArray, ScalarLoopKnownAnswerVectors) { expect_vectors_match_in_batches(expd_detail::exp_array_scalar); }
+#endif
 
 // The flags and errno of one call of f over the block, against those of the scalar calls.
 template <class F>
@@ -153,12 +183,14 @@ void check_special_lanes(int lanes, F f, const std::string& name)
             x[pos] = sx;
             expect_flags_and_errno_like_scalar(x, t, f, name + ": x=" + hex(sx) + " at lane " + std::to_string(pos));
         }
-        for (double st : special_tail) {
-            std::vector<double> x(lanes, 0.0), t(lanes, 0.0);
-            x[pos] = 1.0;
-            t[pos] = st;
-            expect_flags_and_errno_like_scalar(x, t, f, name + ": tail=" + hex(st) + " at lane " + std::to_string(pos));
-        }
+        for (double st : special_tail)
+            for (double sx : x_with_special_tail) {
+                std::vector<double> x(lanes, 0.0), t(lanes, 0.0);
+                x[pos] = sx;
+                t[pos] = st;
+                expect_flags_and_errno_like_scalar(
+                    x, t, f, name + ": x=" + hex(sx) + " tail=" + hex(st) + " at lane " + std::to_string(pos));
+            }
     }
     // All lanes exact: no flag at all (the harmless values of special lanes raise nothing).
     std::vector<double> x(lanes, 0.0), t(lanes, 0.0);
@@ -197,10 +229,12 @@ TEST_P(VectorVariant, MatchesTheScalarRoutine)
     expect_same_as_scalar(b, run(b.x, b.tail), GetParam().name.c_str());
 }
 
+// Bits, flags and errno of every vector (see ExpArray.KnownAnswerVectorsInEveryRoundingMode
+// for the known spurious inexact of lanes outside the vector domain).
 TEST_P(VectorVariant, KnownAnswerVectors)
 {
     const LaneFunction& v = GetParam();
-    expect_vectors_bit_exact_in_batches(
+    expect_vectors_match_in_batches(
         [&v](std::size_t n, const double* x, const double* t, double* r) {
             for (std::size_t i = 0; i < n; i += v.lanes)
                 v.call(x + i, t + i, r + i);

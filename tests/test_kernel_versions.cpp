@@ -13,7 +13,7 @@ TEST(KernelVersions, PortableVersionMatchesTheVectors)
 {
     if (!expd_detail::exp_has_versions())
         GTEST_SKIP() << "this build has a single version (the target's flags fix the fma instruction)";
-    expect_vectors_bit_exact(expd_detail::exp_portable);
+    expect_vectors_match(expd_detail::exp_portable);
 }
 
 TEST(KernelVersions, HardwareFmaVersionMatchesTheVectors)
@@ -22,7 +22,7 @@ TEST(KernelVersions, HardwareFmaVersionMatchesTheVectors)
         GTEST_SKIP() << "this build has a single version (the target's flags fix the fma instruction)";
     if (!expd_detail::exp_has_hardware_fma())
         GTEST_SKIP() << "this CPU has no FMA instructions";
-    expect_vectors_bit_exact(expd_detail::exp_hardware_fma);
+    expect_vectors_match(expd_detail::exp_hardware_fma);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Known-answer vectors from the MPFR step reference, bit for bit, in every rounding mode.
+// Known-answer vectors from the MPFR step reference: bits, flags and errno, in every rounding mode.
 #include <gtest/gtest.h>
 
 #include "support/fenv_access.h"
@@ -14,7 +14,7 @@ namespace {
 
 using namespace expd_test;
 
-TEST(KnownAnswers, EveryVectorBitExact) { expect_vectors_bit_exact(__exp__D); }
+TEST(KnownAnswers, EveryVectorBitsFlagsAndErrno) { expect_vectors_match(__exp__D); }
 
 // Guards the file itself: a regenerated file that lost a class of cases would let the
 // faults that class catches through.
@@ -29,15 +29,41 @@ TEST(KnownAnswers, FileCoversTheFaultClasses)
         directed += v.mode != Mode::nearest;
     }
     EXPECT_GE(count["k-boundary"], 2 * 2117) << "both sides of every reduction boundary";
-    EXPECT_GE(count["contract-step13"] + count["split-horner"], 200);
-    EXPECT_GT(count["split-horner"], 0);
+    EXPECT_GE(count["contract-q"], 200) << "most of them must catch a contracted build";
     EXPECT_GT(signalling_nan_x, 0);
     EXPECT_GT(directed, 1000);
     for (const char* tag : {"nan-x", "inf-x", "forced-overflow", "forced-underflow", "limit-overflow",
                             "limit-underflow", "bad-tail", "x-alone", "ln-max", "subnormal", "subnormal-edge",
-                            "tail-effect", "random-tail0", "random-tail-tiny", "random-tail-small",
-                            "random-tail-tenth", "zero-x"})
+                            "subnormal-exact-scaling", "tiny-x", "vector-domain-edge", "tail-effect",
+                            "random-tail0", "random-tail-tiny", "random-tail-small", "random-tail-tenth", "zero-x"})
         EXPECT_GT(count[tag], 0) << tag;
+
+    // Sensitivity: for each constant, inputs on which its last bit changes the result; for
+    // each fused step, inputs on which splitting it does; for each rounded product and the
+    // quotient, inputs on which carrying it unrounded does.  Splitting t = x*log2e + 1/2
+    // changes no result, only a flag (a spurious underflow for subnormal x); the exact
+    // product k*ln2_head has no rounding to drop.
+    for (const char* tag :
+         {"last-bit-exp_overflow_limit", "last-bit-exp_underflow_limit", "last-bit-log2e", "last-bit-ln2_head",
+          "last-bit-ln2_tail", "last-bit-exp_coef1", "last-bit-exp_coef2", "last-bit-exp_coef3",
+          "last-bit-exp_coef4", "last-bit-exp_coef5", "split-t", "split-r_low", "split-horner-coef4", "split-horner-coef3",
+          "split-horner-coef2", "split-horner-coef1", "exact-s", "contract-q", "exact-r_q", "exact-w"})
+        EXPECT_GT(count[tag], 0) << tag;
+
+    // Flags: each one appears, and the two documented behaviours are in the file: a result
+    // of 1 with underflow (s = r*r underflows for tiny |x + tail|) and a subnormal result
+    // made exactly by the final scaling, which raises inexact without underflow.
+    unsigned seen = 0;
+    bool one_with_underflow = false, exact_subnormal = false;
+    for (const Vector& v : all_vectors()) {
+        seen |= v.flags_after_rounding;
+        one_with_underflow |= v.expected == 1.0 && (v.flags_after_rounding & flag::underflow);
+        exact_subnormal |= v.tag == "subnormal-exact-scaling" && v.flags_after_rounding == flag::inexact &&
+                           v.expected != 0.0 && v.expected < 0x1p-1022;
+    }
+    EXPECT_EQ(seen, flag::invalid | flag::overflow | flag::underflow | flag::inexact) << flag_names(seen);
+    EXPECT_TRUE(one_with_underflow);
+    EXPECT_TRUE(exact_subnormal);
 }
 
 }  // namespace

@@ -2,18 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 #include "expd.h"
 #include "support/fp_bits.h"
+#include "support/special_inputs.h"
 
 namespace {
 
 using namespace expd_test;
-
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double overflow_limit = 0x1.6602b15b7ecf2p+9;
-constexpr double underflow_limit = -0x1.77af8ebeae354p+9;
+using special::inf;
+using special::overflow_limit;
+using special::underflow_limit;
 
 double next_up(double x) { return std::nextafter(x, inf); }
 double next_down(double x) { return std::nextafter(x, -inf); }
@@ -32,11 +31,8 @@ void check(const Case& c)
 
 TEST(SpecialValues, NanXComesBackWithItsBits)
 {
-    const std::uint64_t payloads[] = {0x7FF8000000000000, 0xFFF8000000000001, 0x7FFFFFFFFFFFFFFF,
-                                      0x7FF0000000000001, 0xFFF4000000ABCDEF};  // last two signalling
-    const double tails[] = {0.0, 1.0, inf, -inf, from_bits(0x7FF8000000000099), 1e308};
-    for (std::uint64_t p : payloads)
-        for (double t : tails)
+    for (std::uint64_t p : special::nan_x_bits)
+        for (double t : special::any_tails)
             check({"NaN x", from_bits(p), t, from_bits(p)});
 }
 
@@ -64,6 +60,12 @@ TEST(SpecialValues, RangeLimitsAndBeyond)
         {"x alone decides: 800 - 200", 800.0, -200.0, inf},
         {"x alone decides: -800 + 200", -800.0, 200.0, 0.0},
         {"smallest subnormal", -745.0, 0.0, 0x1p-1074},
+        {"rounds to zero in the final scaling", -745.5, 0.0, 0.0},
+        {"main path, result zero", -746.0, 0.0, 0.0},
+        {"main path, result zero, small tail", -750.0, 0x1p-5, 0.0},
+        {"main path just above the limit, result zero", -751.37, 0.0, 0.0},
+        {"a tail past the largest double", 709.0, 0.9, inf},
+        {"a tail past the largest double, at the overflow limit", overflow_limit, 0x1p-5, inf},
     };
     for (const Case& c : cases)
         check(c);
@@ -78,11 +80,12 @@ TEST(SpecialValues, LargestFiniteResultStaysFinite)
     EXPECT_GT(got, 0x1.ffp+1023) << hex(got);
 }
 
+// Both limits belong to the main path, so there too a bad tail gives NaN, not the forced
+// overflow or underflow.
 TEST(SpecialValues, BadTailGivesNan)
 {
-    const double tails[] = {from_bits(0x7FF8000000000000), inf, -inf, 1e155, -1e200, 0x1.fffffffffffffp+1023};
-    for (double x : {0.0, 1.0, -700.0, 700.0})
-        for (double t : tails) {
+    for (double x : special::x_with_bad_tails)
+        for (double t : special::bad_tails) {
             const double got = __exp__D(x, t);
             EXPECT_TRUE(is_nan(got)) << "x=" << hex(x) << " tail=" << hex(t) << " got " << hex(got);
         }

@@ -1,11 +1,11 @@
 // gen_vectors: writes the known-answer vectors for __exp__D from the MPFR step reference.
 //
 // Usage: gen_vectors OUTPUT_FILE
-// Every expected value comes from expd_ref::exp_steps (MPFR, one rounding per step).
-// Inputs are drawn from a fixed-seed std::mt19937_64 (its sequence is fixed by the C++
-// standard) and built from integers or with MPFR, so the file is identical on every run.
-// The one use of double arithmetic is the screen in find_contraction_sensitive(), which
-// only proposes candidates that MPFR then confirms.
+// Every expected value, flag and errno comes from expd_ref::exp_steps (MPFR, one rounding
+// per step, flags from MPFR's exact results).  Inputs are drawn from a fixed-seed
+// std::mt19937_64 (its sequence is fixed by the C++ standard) and built from integers or
+// with MPFR, so the file is identical on every run.  The one use of double arithmetic is
+// the screen in find_sensitive(), which only proposes candidates that MPFR then confirms.
 #include <mpfr.h>
 
 #include <algorithm>
@@ -20,20 +20,24 @@
 #include <vector>
 
 #include "reference/exp_reference.h"
+#include "support/fp_bits.h"
+#include "support/special_inputs.h"
+#include "support/vectors.h"
 
 namespace {
 
-using expd_ref::Evaluation;
+using expd_ref::FusedStep;
+using expd_ref::RoundedStep;
 using expd_ref::Rounding;
+using expd_ref::Variant;
+using expd_test::bits;
+using expd_test::from_bits;
+using expd_test::special::inf;
+using expd_test::special::largest_finite;
 
-constexpr double exp_overflow_limit = std::bit_cast<double>(std::uint64_t{0x4086602B15B7ECF2});
-constexpr double exp_underflow_limit = std::bit_cast<double>(std::uint64_t{0xC0877AF8EBEAE354});
-constexpr double largest_finite = std::bit_cast<double>(std::uint64_t{0x7FEFFFFFFFFFFFFF});
-constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double exp_overflow_limit = expd_test::special::overflow_limit;
+constexpr double exp_underflow_limit = expd_test::special::underflow_limit;
 constexpr int k_min = -1084, k_max = 1033;
-
-std::uint64_t bits(double d) { return std::bit_cast<std::uint64_t>(d); }
-double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
 
 // The double n steps above x in value (below for n < 0); x finite and nonzero, and the
 // steps must not cross zero.
@@ -135,27 +139,20 @@ double multiple_of_ln2(double m, double offset = 0.0)
 
 void add_special_values(Cases& out, Rounding mode)
 {
-    const std::uint64_t nan_payloads[] = {
-        0x7FF8000000000000, 0xFFF8000000000000, 0x7FF8000000000123, 0x7FFFFFFFFFFFFFFF,
-        0x7FF0000000000001, 0x7FF4000000000000, 0xFFF0000000DEAD00,  // the last three signalling
-    };
-    const double any_tails[] = {0.0, -0.0, 1.0, 0x1p-5, -200.0, inf, -inf, 1e300,
-                                from_bits(0x7FF8000000000777), from_bits(0x7FF0000000000042)};
-    for (std::uint64_t p : nan_payloads)
-        for (double t : any_tails)
+    namespace special = expd_test::special;
+    for (std::uint64_t p : special::nan_x_bits)
+        for (double t : special::any_tails)
             out.add(from_bits(p), t, "nan-x", mode);
-    for (double t : any_tails) {
+    for (double t : special::any_tails) {
         out.add(inf, t, "inf-x", mode);
         out.add(-inf, t, "inf-x", mode);
     }
 
-    const double above[] = {step_ulps(exp_overflow_limit, 1), 717.0, 800.0, 1e10, 1e300, largest_finite};
-    const double below[] = {step_ulps(exp_underflow_limit, -1), -752.0, -800.0, -1e10, -1e300, -largest_finite};
-    const double beyond_tails[] = {0.0, -200.0, -1e300, -inf, from_bits(0x7FF8000000000000)};
+    const double beyond_tails[] = {0.0, -200.0, -1e300, -inf, special::quiet_nan};
     for (double t : beyond_tails) {
-        for (double x : above)
+        for (double x : special::x_above)
             out.add(x, t, "forced-overflow", mode);
-        for (double x : below)
+        for (double x : special::x_below)
             out.add(x, t == -200.0 ? 200.0 : t, "forced-underflow", mode);
     }
 
@@ -173,11 +170,9 @@ void add_special_values(Cases& out, Rounding mode)
     out.add(-1.0, 0.0, "e", mode);
     out.add(1.0, 0x1p-55, "e", mode);
 
-    const double in_range[] = {0.0, 1.0, -1.0, 0.5, 700.0, -740.0};
-    const double bad_tails[] = {from_bits(0x7FF8000000000000), from_bits(0xFFF8000000000abc), inf, -inf,
-                                1e155, -1e155, 1e200, largest_finite, -largest_finite};
-    for (double x : in_range)
-        for (double t : bad_tails)
+    // Both limits belong to the main path: there a bad tail gives NaN, not the forced result.
+    for (double x : special::x_with_bad_tails)
+        for (double t : special::bad_tails)
             out.add(x, t, "bad-tail", mode);
 
     // The range tests look at x alone.
@@ -278,85 +273,271 @@ void add_tail_effect(Cases& out, Sampler& rng, int count)
     }
 }
 
-// Screen in plain binary64 (this file is built without contraction, like the kernel):
-// y from the steps with step 13 fused or the Horner steps split.  Only a proposal;
-// the file records inputs on which the MPFR reference confirms the difference.
-double screen_y(double x, double tail, Evaluation e)
+// The faults at the edges of the SIMD paths' domain (x in about [-744, 709], |tail| <=
+// 0.125): a widened domain would answer these lanes without the scalar call's errno, or
+// with a product that overflows or flushes where scalb rounds once.
+void add_vector_domain_edges(Cases& out, Rounding mode)
 {
-    const double c1 = from_bits(0x3FC555555555553E), c2 = from_bits(0xBF66C16C16BEBD93),
-                 c3 = from_bits(0x3F11566AAF25DE2C), c4 = from_bits(0xBEBBBD41C5D26BF1),
-                 c5 = from_bits(0x3E66376972BEA4D0);
-    const double log2e = from_bits(0x3FF71547652B82FE), ln2_head = from_bits(0x3FE62E42FEE00000),
-                 ln2_tail = from_bits(0x3DEA39EF35793C76);
-    const double k = static_cast<std::int32_t>(std::fma(x, log2e, std::signbit(x) ? -0.5 : 0.5));
-    const double r_head = x - k * ln2_head, r_low = std::fma(k, ln2_tail, -tail), r = r_head - r_low;
-    const double s = r * r;
-    double poly;
-    if (e == Evaluation::split_horner) {
-        double p = s * c5;
-        p = p + c4;
-        p = p * s;
-        p = p + c3;
-        p = p * s;
-        p = p + c2;
-        p = p * s;
-        poly = p + c1;
-    } else {
-        poly = std::fma(std::fma(std::fma(std::fma(s, c5, c4), s, c3), s, c2), s, c1);
-    }
-    double q;
-    if (e == Evaluation::fused_step13) {
-        q = std::fma(-poly, s, r);
-    } else {
-        const double ps = poly * s;
-        q = r - ps;
-    }
-    const double w = (r * q) / (2.0 - q);
-    return (r_head - (r_low - w)) + 1.0;
+    const double xs[] = {709.0, 709.7, 709.78, 710.0, -744.0, -744.5, -745.13, -745.5, -746.0, -748.0, -750.0, -751.0};
+    const double tails[] = {0.0, 0.125, -0.125, 0.2, -0.2, 0.9, -0.9, 1.0, -1.0};
+    for (double x : xs)
+        for (double t : tails)
+            out.add(x, t, "vector-domain-edge", mode);
 }
 
-void find_contraction_sensitive(Cases& out, Sampler& rng, Evaluation e, int count, long budget, const char* tag)
+// Subnormal results that the final scaling produces exactly: they raise inexact (from
+// the earlier steps) but not underflow.  About half the results between x = -708.8 and
+// -708.4 are of this kind.
+void add_exact_subnormal_scaling(Cases& out, Sampler& rng, int count)
 {
-    // |r| near its largest (ln2/2) makes the contracted rounding matter most often: draw x
-    // from the doubles with 0.25 <= |x - k*ln2| <= 0.3465, by bit pattern.
-    struct Window {
-        std::uint64_t lo, hi;
-    };
-    std::vector<Window> windows;
-    for (int k = -1000; k <= 1000; ++k)
-        for (double sign : {1.0, -1.0}) {
-            const std::uint64_t a = bits(multiple_of_ln2(k, sign * 0.25));
-            const std::uint64_t b = bits(multiple_of_ln2(k, sign * 0.3465));
-            if (std::signbit(from_bits(a)) == std::signbit(from_bits(b)))
-                windows.push_back({std::min(a, b), std::max(a, b)});
+    for (int found = 0, tries = 0; found < count && tries < 100000; ++tries) {
+        const double x = rng.uniform(-708.8, -708.4);
+        const expd_ref::StepResult r = expd_ref::exp_steps(x, 0.0);
+        if (std::fabs(r.value) < 0x1p-1022 && r.flags_after_rounding == expd_test::flag::inexact) {
+            out.add(x, 0.0, "subnormal-exact-scaling");
+            ++found;
         }
+    }
+}
 
+// Screen in plain binary64 (this file is built without contraction, like the kernel):
+// y and k from the steps as a Variant evaluates them.  Only a proposal; the file records
+// inputs on which the MPFR reference confirms the difference.
+struct Screened {
+    double y;
+    std::int32_t k;
+    bool operator==(const Screened& o) const { return bits(y) == bits(o.y) && k == o.k; }
+};
+
+class Screen {
+public:
+    explicit Screen(const Variant& v) : v_(v)
+    {
+        for (int i = 0; i < expd_ref::constant_count; ++i)
+            c_[i] = from_bits(expd_ref::reference_constants[i].bits ^ (i == v.flipped_constant ? 1u : 0u));
+    }
+    Screened operator()(double x, double tail) const
+    {
+        const double log2e = c_[2], ln2_head = c_[3], ln2_tail = c_[4];
+        const double t = f(FusedStep::t, x, log2e, std::signbit(x) ? -0.5 : 0.5);
+        const std::int32_t k_int = static_cast<std::int32_t>(t);
+        const double k = k_int;
+        const double r_head = x - k * ln2_head;
+        double r_low;
+        if (v_.split == FusedStep::r_low) {
+            const double p = k * ln2_tail;
+            r_low = p - tail;
+        } else {
+            r_low = std::fma(k, ln2_tail, -tail);
+        }
+        const double r = r_head - r_low;
+        const double s = r * r;
+        const double p4 = f(FusedStep::horner_coef4, s, c_[9], c_[8]);
+        const double p3 = f(FusedStep::horner_coef3, p4, s, c_[7]);
+        const double p2 = f(FusedStep::horner_coef2, p3, s, c_[6]);
+        const double poly = f(FusedStep::horner_coef1, p2, s, c_[5]);
+        double q;
+        if (v_.unrounded == RoundedStep::poly_s) {
+            q = std::fma(-poly, s, r);
+        } else {
+            const double ps = poly * s;
+            q = r - ps;
+        }
+        const double w = (r * q) / (2.0 - q);
+        return {(r_head - (r_low - w)) + 1.0, k_int};
+    }
+
+private:
+    double f(FusedStep step, double a, double b, double d) const
+    {
+        if (v_.split == step) {
+            const double p = a * b;
+            return p + d;
+        }
+        return std::fma(a, b, d);
+    }
+    Variant v_;
+    double c_[expd_ref::constant_count];
+};
+
+// Where a sensitivity search draws its inputs, one kind per draw in turn; all from
+// integers, scaled exactly.  Four kinds of five keep the tail within the contract; the fifth lets |r| reach about 3.7 (|tail| <= 3), where the higher
+// coefficients weigh some 10^8 times more than at |r| <= ln2/2: a last bit of exp_coef5
+// changes about 1 result in 10^12 in the contract and 1 in 10^5 there.
+class SearchInputs {
+public:
+    explicit SearchInputs(Sampler& rng) : rng_(rng) {}
+    void draw(long i, double* x, double* tail)
+    {
+        switch (i % 5) {
+        case 0:  // near a reduction boundary, where k and the inexactness of t change
+            *x = step_ulps(boundaries_[static_cast<std::size_t>(rng_.integer(0, k_max - k_min - 1))],
+                           static_cast<int>(rng_.integer(-3, 3)));
+            *tail = 0.0;
+            return;
+        case 1: *x = main_x(); *tail = draw_tail(rng_, TailClass::tiny); return;
+        case 2: *x = main_x(); *tail = draw_tail(rng_, TailClass::small); return;
+        case 3: *x = main_x(); *tail = scaled(-1, 1, 0) * scaled(0, 1ll << 52, -52) * 0.1; return;
+        default: *x = main_x(); *tail = scaled(-3ll << 50, 3ll << 50, -50); return;
+        }
+    }
+    static void init_boundaries()
+    {
+        if (!boundaries_.empty())
+            return;
+        for (int j = k_min; j < k_max; ++j)
+            boundaries_.push_back(multiple_of_ln2(j + 0.5));
+    }
+
+private:
+    // An integer in [lo, hi] times 2^e: exact (|integer| < 2^53).
+    double scaled(std::int64_t lo, std::int64_t hi, int e) { return std::ldexp(static_cast<double>(rng_.integer(lo, hi)), e); }
+    double main_x() { return scaled(-700ll << 43, 700ll << 43, -43); }
+    Sampler& rng_;
+    static inline std::vector<double> boundaries_;
+};
+
+// Inputs on which the Variant's result differs from the steps' (bits, in round-to-nearest).
+void find_sensitive(Cases& out, Sampler& rng, const Variant& v, bool screened, int count, long budget,
+                    const std::string& tag)
+{
+    SearchInputs::init_boundaries();
+    SearchInputs inputs(rng);
+    const Screen faulty(v), as_specified(Variant{});
     int found = 0;
     for (long i = 0; i < budget && found < count; ++i) {
-        const Window& w = windows[static_cast<std::size_t>(rng.integer(0, static_cast<std::int64_t>(windows.size()) - 1))];
-        const double x = from_bits(static_cast<std::uint64_t>(rng.integer(w.lo, w.hi)));
-        const double tail = draw_tail(rng, i % 2 ? TailClass::tiny : TailClass::small);
-        if (screen_y(x, tail, e) == screen_y(x, tail, Evaluation::as_specified))
+        double x, tail;
+        inputs.draw(i, &x, &tail);
+        if (screened && faulty(x, tail) == as_specified(x, tail))
             continue;
-        if (expd_ref::exp_steps(x, tail, Rounding::nearest, e).value ==
-            expd_ref::exp_steps(x, tail, Rounding::nearest, Evaluation::as_specified).value)
+        if (bits(expd_ref::exp_steps(x, tail, Rounding::nearest, v).value) ==
+            bits(expd_ref::exp_steps(x, tail, Rounding::nearest).value))
             continue;
         out.add(x, tail, tag);
         ++found;
     }
     if (found < count)
-        std::fprintf(stderr, "gen_vectors: only %d of %d %s cases found\n", found, count, tag);
+        std::fprintf(stderr, "gen_vectors: only %d of %d %s cases found\n", found, count, tag.c_str());
 }
 
-char mode_letter(Rounding m)
+// The limits decide the route of x alone: a last bit changes what the inputs at the limit
+// and its neighbours give where the route matters (a tail that moves a main-path result
+// far from the forced one, or makes it NaN).
+void find_limit_sensitive(Cases& out, int constant, const std::string& tag)
 {
-    switch (m) {
-    case Rounding::nearest: return 'n';
-    case Rounding::upward: return 'u';
-    case Rounding::downward: return 'd';
-    case Rounding::toward_zero: return 'z';
+    const double limit = from_bits(expd_ref::reference_constants[constant].bits);
+    const double tails[] = {0.0, 20.0, -20.0, expd_test::special::quiet_nan, inf, -inf, 1e300};
+    Variant v;
+    v.flipped_constant = constant;
+    int found = 0;
+    for (int i = -2; i <= 2; ++i)
+        for (double t : tails) {
+            const double x = step_ulps(limit, i);
+            const expd_ref::StepResult a = expd_ref::exp_steps(x, t), b = expd_ref::exp_steps(x, t, Rounding::nearest, v);
+            if (bits(a.value) != bits(b.value)) {
+                out.add(x, t, tag);
+                ++found;
+            }
+        }
+    if (found == 0)
+        std::fprintf(stderr, "gen_vectors: no %s cases found\n", tag.c_str());
+}
+
+// ln2_tail and the rounding inside r_low = k*ln2_tail - tail move y by at most about
+// |k|*2^-85, so a random input shows them about once in 10^7.  Built instead: x = k*ln2_head
+// (a double, so r_head = 0) and tail = k*ln2_tail -+ 2^-54 plus a few of its ulps, so
+// that r_low is about +-2^-54 and y = 1 - r_low + w lies next to the midpoint 1 - 2^-54
+// (or 1 + 2^-53) between two doubles: there the last bits of k*ln2_tail decide y.
+// (The doubles are formed by single correctly rounded operations, the same everywhere.)
+void find_r_low_sensitive(Cases& out, const Variant& v, const std::string& tag)
+{
+    const double ln2_head = from_bits(expd_ref::reference_constants[3].bits);
+    const double ln2_tail = from_bits(expd_ref::reference_constants[4].bits);
+    int found = 0;
+    for (int k = k_max - 1; k > k_min && found < 12; k -= 7)
+        for (double offset : {0x1p-54, -0x1p-53})
+            for (int e = -3; e <= 3 && found < 12; ++e) {
+                const double x = k * ln2_head;  // exact: 43 significant bits
+                const double tail = step_ulps(k * ln2_tail - offset, e);
+                if (bits(expd_ref::exp_steps(x, tail).value) !=
+                    bits(expd_ref::exp_steps(x, tail, Rounding::nearest, v).value)) {
+                    out.add(x, tail, tag);
+                    ++found;
+                }
+            }
+    if (found < 12)
+        std::fprintf(stderr, "gen_vectors: only %d %s cases found\n", found, tag.c_str());
+}
+
+// t = x*log2e + 1/2 split in two roundings can change k only where t and x*log2e lie in
+// different binades, i.e. at the reduction boundaries (2^m - 1/2)*ln2 where k reaches a
+// power of two, and only in round-to-nearest (directed roundings of nested grids compose
+// exactly); elsewhere t moves by an ulp and k stays.  The doubles around all 22 such
+// boundaries change no result.  What the split does show is a flag: for x below the
+// normal range the rounded product x*log2e underflows, which the fused step never does,
+// so with a tail that keeps s = r*r normal the split raises a spurious underflow.
+void find_split_t_sensitive(Cases& out, const Variant& v, const std::string& tag)
+{
+    std::vector<double> xs;
+    for (int m = 0; m <= 10; ++m)
+        for (double sign : {1.0, -1.0}) {
+            const double b = multiple_of_ln2(sign * (std::ldexp(1.0, m) - 0.5));
+            for (int i = -64; i <= 64; ++i)
+                xs.push_back(step_ulps(b, i));
+        }
+    for (double x : {0x1p-1074, -0x1p-1074, 0x1.8p-1060, -0x1p-1030, 0x1.fffffffffffffp-1023})
+        xs.push_back(x);
+    int found = 0;
+    for (double x : xs)
+        for (double tail : {0.0, 0x1p-60, -0x1p-30}) {
+            if (tail != 0.0 && std::fabs(x) > 0x1p-1022)
+                continue;
+            const expd_ref::StepResult a = expd_ref::exp_steps(x, tail),
+                                       c = expd_ref::exp_steps(x, tail, Rounding::nearest, v);
+            if (bits(a.value) != bits(c.value) || a.flags_after_rounding != c.flags_after_rounding) {
+                out.add(x, tail, tag);
+                ++found;
+            }
+        }
+    if (found == 0)
+        std::fprintf(stderr, "gen_vectors: no %s cases found\n", tag.c_str());
+}
+
+void add_sensitivity_classes(Cases& out, Sampler& rng)
+{
+    for (int c = 0; c < expd_ref::constant_count; ++c) {
+        const std::string tag = std::string("last-bit-") + expd_ref::reference_constants[c].name;
+        Variant v;
+        v.flipped_constant = c;
+        if (c < 2)
+            find_limit_sensitive(out, c, tag);
+        else if (c == 4)
+            find_r_low_sensitive(out, v, tag);
+        else
+            find_sensitive(out, rng, v, true, 12, 20'000'000, tag);
     }
-    return '?';
+    const char* fused_names[] = {"split-t", "split-r_low", "split-horner-coef4", "split-horner-coef3",
+                                 "split-horner-coef2", "split-horner-coef1"};
+    for (int f = 0; f < expd_ref::fused_step_count; ++f) {
+        Variant v;
+        v.split = static_cast<FusedStep>(f);
+        if (v.split == FusedStep::t)
+            find_split_t_sensitive(out, v, fused_names[f]);
+        else if (v.split == FusedStep::r_low)
+            find_r_low_sensitive(out, v, fused_names[f]);
+        else
+            find_sensitive(out, rng, v, true, 12, 20'000'000, fused_names[f]);
+    }
+    // q = r - poly*s contracted is the fault a compiler makes: many cases, so that the
+    // contracted build's test sees most of them fail.
+    const char* rounded_names[] = {"exact-s", "contract-q", "exact-r_q", "exact-w"};
+    for (int r = 0; r < expd_ref::rounded_step_count; ++r) {
+        Variant v;
+        v.unrounded = static_cast<RoundedStep>(r);
+        const bool fma_screen = v.unrounded == RoundedStep::poly_s;
+        find_sensitive(out, rng, v, fma_screen, fma_screen ? 300 : 12, fma_screen ? 4'000'000 : 100'000,
+                       rounded_names[r]);
+    }
 }
 
 }  // namespace
@@ -375,15 +556,17 @@ int main(int argc, char** argv)
     Cases cases;
     add_special_values(cases, Rounding::nearest);
     add_range_limits(cases, Rounding::nearest);
+    add_vector_domain_edges(cases, Rounding::nearest);
     add_reduction_boundaries(cases);
     add_random(cases, rng, 1500, Rounding::nearest, "random-");
     add_subnormal_results(cases, rng, 1000, Rounding::nearest);
+    add_exact_subnormal_scaling(cases, rng, 40);
     add_tail_effect(cases, rng, 300);
-    find_contraction_sensitive(cases, rng, Evaluation::fused_step13, 300, 4'000'000, "contract-step13");
-    find_contraction_sensitive(cases, rng, Evaluation::split_horner, 60, 60'000'000, "split-horner");
+    add_sensitivity_classes(cases, rng);
     for (Rounding m : {Rounding::upward, Rounding::downward, Rounding::toward_zero}) {
         add_special_values(cases, m);
         add_range_limits(cases, m);
+        add_vector_domain_edges(cases, m);
         add_random(cases, rng, 250, m, "random-");
         add_subnormal_results(cases, rng, 200, m);
     }
@@ -393,16 +576,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "gen_vectors: cannot write %s\n", argv[1]);
         return 1;
     }
-    std::fprintf(f,
-                 "# Known-answer vectors for __exp__D, generated by tools/gen_vectors from the MPFR step reference.\n"
-                 "# Columns: x tail expected (binary64 bit patterns in hex), rounding mode (n u d z), class.\n"
-                 "# A NaN expected with a non-NaN x accepts any NaN; with a NaN x the bits must match exactly.\n");
+    std::vector<expd_test::Vector> vectors;
+    int rule_dependent = 0;
     for (const Case& c : cases.all()) {
-        const double expected = expd_ref::exp_steps(c.x, c.tail, c.mode).value;
-        std::fprintf(f, "%016llx %016llx %016llx %c %s\n", static_cast<unsigned long long>(bits(c.x)),
-                     static_cast<unsigned long long>(bits(c.tail)), static_cast<unsigned long long>(bits(expected)),
-                     mode_letter(c.mode), c.tag.c_str());
+        const expd_ref::StepResult r = expd_ref::exp_steps(c.x, c.tail, c.mode);
+        vectors.push_back({c.x, c.tail, r.value, c.mode, r.flags_after_rounding, r.flags_before_rounding,
+                           r.range_error, c.tag});
+        rule_dependent += r.flags_after_rounding != r.flags_before_rounding;
     }
+    std::fputs(expd_test::vectors_header().c_str(), f);
+    std::fprintf(f, "# Rows whose flags depend on the tininess rule: %d.\n", rule_dependent);
+    for (const expd_test::Vector& v : vectors)
+        std::fprintf(f, "%s\n", expd_test::format_vector(v).c_str());
     if (std::fclose(f) != 0) {
         std::fprintf(stderr, "gen_vectors: error writing %s\n", argv[1]);
         return 1;

@@ -32,7 +32,7 @@ int main(int argc, char** argv)
             bytes[i] = static_cast<std::uint8_t>(x_bits >> (8 * i));
             bytes[8 + i] = static_cast<std::uint8_t>(tail_bits >> (8 * i));
         }
-        bytes[16] = static_cast<std::uint8_t>(v.mode);
+        bytes[16] = static_cast<std::uint8_t>(v.mode);  // the index in rounding_modes
         char name[32];
         std::snprintf(name, sizeof name, "seed-%06zu", n++);
         std::ofstream(out / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);

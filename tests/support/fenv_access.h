@@ -9,6 +9,8 @@
 
 #include <cfenv>
 
+#include "support/fp_flags.h"
+
 #if defined(__powerpc__) && !defined(__powerpc64__)
 #include <bit>
 #include <cstdint>
@@ -75,6 +77,30 @@ inline int test_flags(int flags) { return std::fetestexcept(flags); }
 inline void clear_flags(int flags) { std::feclearexcept(flags); }
 inline void raise_flags(int flags) { std::feraiseexcept(flags); }
 
+#endif
+
+// The <cfenv> flags as the target-independent bits of fp_flags.h, and back.
+inline unsigned flag_bits(int fe)
+{
+    return (fe & FE_INVALID ? flag::invalid : 0u) | (fe & FE_DIVBYZERO ? flag::divbyzero : 0u) |
+           (fe & FE_OVERFLOW ? flag::overflow : 0u) | (fe & FE_UNDERFLOW ? flag::underflow : 0u) |
+           (fe & FE_INEXACT ? flag::inexact : 0u);
+}
+inline int fe_flags(unsigned bits)
+{
+    return (bits & flag::invalid ? FE_INVALID : 0) | (bits & flag::divbyzero ? FE_DIVBYZERO : 0) |
+           (bits & flag::overflow ? FE_OVERFLOW : 0) | (bits & flag::underflow ? FE_UNDERFLOW : 0) |
+           (bits & flag::inexact ? FE_INEXACT : 0);
+}
+// The flags raised so far, as fp_flags.h bits.
+inline unsigned raised_flags() { return flag_bits(test_flags(all_fp_flags)); }
+
+// glibc's scalb sets errno to ERANGE when it scales a finite nonzero value to an infinity
+// or to zero (the vectors' errno column); other C libraries are not held to it.
+#if defined(__GLIBC__)
+inline constexpr bool scalb_sets_errno = true;
+#else
+inline constexpr bool scalb_sets_errno = false;
 #endif
 
 }  // namespace expd_test

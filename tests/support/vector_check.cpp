@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <string>
 
@@ -18,19 +19,29 @@ const std::vector<Vector>& all_vectors()
 
 namespace {
 
-// Misses per class ("tag/mode"), with the first of each.
+// Misses per class ("tag/mode") and per kind (bits, flags, errno), with the first of each.
 class MissReport {
 public:
-    void add(const Vector& v, double got)
+    void add_bits(const Vector& v, double got)
     {
-        Class& c = classes_[v.tag + "/" + "nudz"[static_cast<int>(v.mode)]];
-        ++c.cases;
+        Class& c = count(v, "bits");
         if (matches(v.x, got, v.expected))
             return;
-        ++misses_;
-        if (c.misses++ == 0)
-            c.first = "line " + std::to_string(v.line) + ": x=" + hex(v.x) + " tail=" + hex(v.tail) + " got " +
-                      hex(got) + " want " + hex(v.expected);
+        miss(c, v, "got " + hex(got) + " want " + hex(v.expected));
+    }
+    void add_flags(const Vector& v, unsigned got_flags, int got_errno)
+    {
+        Class& f = count(v, "flags");
+        if (got_flags != v.flags())
+            miss(f, v,
+                 "raised" + flag_names(got_flags) + ", want" + flag_names(v.flags()) + " (missing" +
+                     flag_names(v.flags() & ~got_flags) + ", spurious" + flag_names(got_flags & ~v.flags()) + ")");
+        if (!scalb_sets_errno)
+            return;
+        Class& e = count(v, "errno");
+        const int want = v.range_error ? ERANGE : 0;
+        if (got_errno != want)
+            miss(e, v, "errno " + std::to_string(got_errno) + ", want " + std::to_string(want));
     }
     void expect_none() const
     {
@@ -45,28 +56,45 @@ private:
         int cases = 0, misses = 0;
         std::string first;
     };
+    Class& count(const Vector& v, const char* kind)
+    {
+        Class& c = classes_[v.tag + "/" + rounding_letter(v.mode) + " " + kind];
+        ++c.cases;
+        return c;
+    }
+    void miss(Class& c, const Vector& v, const std::string& what)
+    {
+        ++misses_;
+        if (c.misses++ == 0)
+            c.first = "line " + std::to_string(v.line) + ": x=" + hex(v.x) + " tail=" + hex(v.tail) + ": " + what;
+    }
     std::map<std::string, Class> classes_;
     int misses_ = 0;
 };
 
 }  // namespace
 
-void expect_vectors_bit_exact(const ExpFunction& f)
+void expect_vectors_match(const ExpFunction& f)
 {
     MissReport report;
     for (const Vector& v : all_vectors()) {
-        volatile double vx = v.x, vt = v.tail;  // keep the call where it is relative to the mode change
+        volatile double vx = v.x, vt = v.tail;  // keep the call where it is relative to the fenv accesses
         set_rounding(fe_rounding(v.mode));
+        clear_flags(all_fp_flags);
+        errno = 0;
         const double got = f(vx, vt);
+        const unsigned flags = raised_flags();
+        const int err = errno;
         set_rounding(FE_TONEAREST);
-        report.add(v, got);
+        report.add_bits(v, got);
+        report.add_flags(v, flags, err);
     }
     report.expect_none();
 }
 
-void expect_vectors_bit_exact_in_batches(const ExpBatch& f, std::size_t multiple)
+void expect_vectors_match_in_batches(const ExpBatch& f, std::size_t multiple, std::size_t block)
 {
-    std::map<Mode, std::vector<const Vector*>> by_mode;
+    std::map<Rounding, std::vector<const Vector*>> by_mode;
     for (const Vector& v : all_vectors())
         by_mode[v.mode].push_back(&v);
     MissReport report;
@@ -85,7 +113,22 @@ void expect_vectors_bit_exact_in_batches(const ExpBatch& f, std::size_t multiple
         f(x.size(), x.data(), t.data(), got.data());
         set_rounding(FE_TONEAREST);
         for (std::size_t i = 0; i < cases.size(); ++i)
-            report.add(*cases[i], got[i]);
+            report.add_bits(*cases[i], got[i]);
+    }
+
+    block = (block + multiple - 1) / multiple * multiple;
+    std::vector<double> x(block), t(block), r(block);
+    for (const Vector& v : all_vectors()) {
+        x.assign(block, v.x);
+        t.assign(block, v.tail);
+        set_rounding(fe_rounding(v.mode));
+        clear_flags(all_fp_flags);
+        errno = 0;
+        f(block, x.data(), t.data(), r.data());
+        const unsigned flags = raised_flags();
+        const int err = errno;
+        set_rounding(FE_TONEAREST);
+        report.add_flags(v, flags, err);
     }
     report.expect_none();
 }

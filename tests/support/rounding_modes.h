@@ -1,0 +1,43 @@
+// The four IEEE rounding directions: one table with the names, the letters of the
+// vectors file and the <cfenv> macros, shared by the tests, the generator and the reference.
+#pragma once
+
+#include <cfenv>
+
+namespace expd_test {
+
+enum class Rounding { nearest, upward, downward, toward_zero };
+
+struct RoundingMode {
+    Rounding mode;
+    char letter;       // in the vectors file
+    const char* name;  // in messages
+    int fe;            // for std::fesetround
+};
+
+inline constexpr RoundingMode rounding_modes[] = {
+    {Rounding::nearest, 'n', "to nearest", FE_TONEAREST},
+    {Rounding::upward, 'u', "upward", FE_UPWARD},
+    {Rounding::downward, 'd', "downward", FE_DOWNWARD},
+    {Rounding::toward_zero, 'z', "toward zero", FE_TOWARDZERO},
+};
+
+static_assert(rounding_modes[1].mode == Rounding::upward && rounding_modes[3].mode == Rounding::toward_zero,
+              "rounding_modes is indexed by Rounding");
+
+constexpr const RoundingMode& rounding_mode(Rounding m) { return rounding_modes[static_cast<int>(m)]; }
+constexpr char rounding_letter(Rounding m) { return rounding_mode(m).letter; }
+constexpr int fe_rounding(Rounding m) { return rounding_mode(m).fe; }
+
+// The mode a letter names; false for any other letter.
+constexpr bool rounding_from_letter(char letter, Rounding* out)
+{
+    for (const RoundingMode& r : rounding_modes)
+        if (r.letter == letter) {
+            *out = r.mode;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace expd_test
