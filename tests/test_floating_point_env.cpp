@@ -50,10 +50,13 @@ struct FlagCase {
 };
 
 constexpr double inf = std::numeric_limits<double>::infinity();
+// The target's own quiet NaN: 0x7FF8000000000000 is a signalling NaN in MIPS's legacy
+// encoding, where a set top fraction bit marks the signalling kind.
+const double quiet_nan = std::numeric_limits<double>::quiet_NaN();
 
 const FlagCase flag_cases[] = {
-    {"quiet NaN x", from_bits(0x7FF8000000000000), 0.0, 0, all_flags},
-    {"quiet NaN x, infinite tail", from_bits(0x7FF8000000000000), inf, 0, all_flags},
+    {"quiet NaN x", quiet_nan, 0.0, 0, all_flags},
+    {"quiet NaN x, infinite tail", quiet_nan, inf, 0, all_flags},
     {"+inf", inf, 0.0, 0, all_flags},
     {"-inf", -inf, 0.0, 0, all_flags},
     {"forced overflow", 800.0, 0.0, FE_OVERFLOW | FE_INEXACT, FE_INVALID | FE_DIVBYZERO | FE_UNDERFLOW},
@@ -64,7 +67,7 @@ const FlagCase flag_cases[] = {
     {"zero x", 0.0, 0.0, FE_INEXACT, FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW},
     {"normal result", 1.0, 0.0, FE_INEXACT, FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW},
     {"large normal result", 700.0, 0x1p-40, FE_INEXACT, FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW},
-    {"quiet NaN tail", 1.0, from_bits(0x7FF8000000000000), 0, FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW},
+    {"quiet NaN tail", 1.0, quiet_nan, 0, FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW},
     {"infinite tail: inf - inf inside", 1.0, inf, FE_INVALID, FE_DIVBYZERO},
 };
 

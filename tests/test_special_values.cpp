@@ -37,7 +37,7 @@ TEST(SpecialValues, NanXComesBackWithItsBits)
     const double tails[] = {0.0, 1.0, inf, -inf, from_bits(0x7FF8000000000099), 1e308};
     for (std::uint64_t p : payloads)
         for (double t : tails)
-            check({"NaN x", from_bits(p), t, from_bits(p)});
+            check({"NaN x", from_bits(p), t, returned_nan(from_bits(p))});
 }
 
 TEST(SpecialValues, InfinitiesAndZeros)
