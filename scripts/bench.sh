@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh bench
 cmake --preset release >/dev/null
 cmake --build --preset release --target bench_exp >/dev/null
 # Seven repetitions in random order, medians reported: drifts of the clock spread over all.

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh bench
 cmake --preset release >/dev/null
 cmake --build --preset release --target count_instructions >/dev/null
 bin=./build/release/bench/count_instructions

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test cross-all   # the test command runs every platform row
 cmake --preset release >/dev/null
 cmake --build --preset release
 ctest --preset release

@@ -77,9 +77,24 @@ void expect_same_as_scalar(const Batch& b, const std::vector<double>& got, const
     EXPECT_EQ(misses, 0u) << what << ": of " << got.size();
 }
 
-TEST(ExpArray, MatchesTheScalarRoutineOnTenMillionInputs)
+// 10^7 inputs where __exp__D_array runs a SIMD loop on this CPU.  Elsewhere it is the
+// scalar loop over __exp__D, compared here with itself: 10^5 inputs still put every
+// special input at every position, at a hundredth of the time under an emulator.
+std::size_t differential_size()
 {
-    const std::size_t n = 10'000'000;
+#if defined(__aarch64__)
+    const bool simd_loop = true;
+#elif defined(__x86_64__)
+    const bool simd_loop = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+    const bool simd_loop = false;
+#endif
+    return simd_loop ? 10'000'000 : 100'000;
+}
+
+TEST(ExpArray, MatchesTheScalarRoutineOnRandomInputs)
+{
+    const std::size_t n = differential_size();
     const Batch b = random_batch(1, n);
     std::vector<double> got(n);
     __exp__D_array(n, b.x.data(), b.tail.data(), got.data());

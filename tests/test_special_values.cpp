@@ -33,7 +33,7 @@ TEST(SpecialValues, NanXComesBackWithItsBits)
 {
     for (std::uint64_t p : special::nan_x_bits)
         for (double t : special::any_tails)
-            check({"NaN x", from_bits(p), t, from_bits(p)});
+            check({"NaN x", from_bits(p), t, returned_nan(from_bits(p))});
 }
 
 TEST(SpecialValues, InfinitiesAndZeros)

@@ -32,10 +32,12 @@ foreach(file IN ITEMS ${objects} ${SHARED})
   expect("${header}" "Class:[ \t]+${EXPECT_CLASS}" "${file}: ELF class")
   expect("${header}" "Data:[^\n]*${EXPECT_DATA} endian" "${file}: byte order")
   expect("${header}" "Machine:[ \t]+[^\n]*${EXPECT_MACHINE}" "${file}: machine")
-  # Objects without floating-point code (another target's SIMD file) carry no FP tag.
-  if(EXPECT_HARD_FLOAT AND (file STREQUAL OBJECT OR file STREQUAL SHARED))
+  # The floating-point ABI, where the target records it in the header flags or the
+  # attributes.  Objects without floating-point code (another target's SIMD file) carry
+  # no FP tag.
+  if(EXPECT_FP_ABI AND (file STREQUAL OBJECT OR file STREQUAL SHARED))
     tool(attributes ${READELF} -A ${file})
-    expect("${attributes}" "Tag_GNU_Power_ABI_FP: hard float" "${file}: floating-point ABI")
+    expect("${header}${attributes}" "${EXPECT_FP_ABI}" "${file}: floating-point ABI")
   endif()
 endforeach()
 
@@ -46,8 +48,12 @@ if(dynamic MATCHES "TEXTREL")
 endif()
 
 tool(symbols ${NM} ${OBJECT})
-# T: a plain function; i: an indirect function bound at load time to one of its versions.
-expect("${symbols}" "[0-9a-f]+ [Ti] __exp__D\n" "__exp__D defined in the object")
+# T: a plain function; i: an indirect function bound at load time to one of its versions;
+# D where a function's symbol names its descriptor (64-bit PowerPC ELFv1: FUNCTION_SYMBOL_TYPES).
+if(NOT FUNCTION_SYMBOL_TYPES)
+  set(FUNCTION_SYMBOL_TYPES "Ti")
+endif()
+expect("${symbols}" "[0-9a-f]+ [${FUNCTION_SYMBOL_TYPES}] __exp__D\n" "__exp__D defined in the object")
 expect("${symbols}" "[ \t]+U scalb\n" "scalb imported, not defined")
 tool(dynsyms ${NM} -D --defined-only ${SHARED})
 string(REGEX MATCHALL "[0-9a-f]+ [A-Za-z] [^\n]+" defined "${dynsyms}")
@@ -64,19 +70,24 @@ if(NOT exported STREQUAL expected)
   message(FATAL_ERROR "${SHARED} exports [${exported}], expected [${expected}]")
 endif()
 
-# Exactly the six fused multiply-adds of the steps in the hardware version: more means the
-# compiler contracted something, fewer that a std::fma became something else.  A portable
-# version beside it (load-time choice) calls libm's fma six times instead.
+# The six fused multiply-adds of the steps, as the target's instructions (EXPECT_FMA_INSTRUCTIONS
+# of FMA_REGEX) and as calls of libm's fma (EXPECT_FMA_CALLS relocations against fma, or
+# of FMA_CALL_REGEX where a call carries more than one).  More instructions mean the
+# compiler contracted something; fewer, or calls where instructions are due, that a
+# std::fma became something else.  A load-time choice holds both: 6 and 6.
+if(NOT FMA_CALL_REGEX)
+  set(FMA_CALL_REGEX "R_[A-Z0-9_]+[ \t]+fma(@[A-Za-z_0-9.]+)?([-+]0x[0-9a-f]+)?\n")
+endif()
 tool(code ${OBJDUMP} -dr ${OBJECT})
 string(REGEX MATCHALL "${FMA_REGEX}" fmas "${code}")
 list(LENGTH fmas count)
-if(NOT count EQUAL 6)
-  message(FATAL_ERROR "the kernel holds ${count} fused multiply-adds, expected the 6 of its steps\n${code}")
+if(NOT count EQUAL EXPECT_FMA_INSTRUCTIONS)
+  message(FATAL_ERROR "the kernel holds ${count} fused multiply-add instructions, expected ${EXPECT_FMA_INSTRUCTIONS}\n${code}")
 endif()
-string(REGEX MATCHALL "R_[A-Z0-9_]+[ \t]+fma(@[A-Za-z_0-9]+)?[-+]" calls "${code}")
+string(REGEX MATCHALL "${FMA_CALL_REGEX}" calls "${code}")
 list(LENGTH calls call_count)
 if(NOT call_count EQUAL EXPECT_FMA_CALLS)
   message(FATAL_ERROR "the kernel calls libm's fma ${call_count} times, expected ${EXPECT_FMA_CALLS}\n${code}")
 endif()
-message(STATUS "6 fused multiply-adds, as the steps require; ${call_count} calls of libm's fma")
+message(STATUS "${count} fused multiply-add instructions and ${call_count} calls of libm's fma, as the steps require")
 message(STATUS "artifact checks passed for ${OBJECT} and ${SHARED}")
