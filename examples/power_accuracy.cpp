@@ -17,7 +17,16 @@ int main(int argc, char** argv)
     std::fesetenv(FE_DFL_ENV);  // no flush-to-zero inherited from a -ffast-math link
     CLI::App app{"Accuracy of x^y = __exp__D(y ln x as head + tail) against MPFR"};
     std::uint64_t samples = 1000000, seed = 1;
-    app.add_option("--samples", samples, "Number of random (x, y)")->capture_default_str()->check(CLI::PositiveNumber);
+    app.add_option("--samples", samples, "Number of random (x, y)")
+        ->capture_default_str()
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+                return digits && text.find_first_not_of('0') != std::string::npos
+                           ? std::string()
+                           : "needs a whole number of at least 1, got '" + text.substr(0, 60) + "'";
+            },
+            "N >= 1"));
     app.add_option("--seed", seed, "Seed of the generator")->capture_default_str();
     try {
         app.parse(argc, argv);

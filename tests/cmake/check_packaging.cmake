@@ -1,5 +1,10 @@
-# Builds and installs expd (shared and static) into fresh prefixes, then consumes each
-# install from a separate CMake project (find_package) and from a C file (pkg-config).
+# The README's install and consume instructions, run as written:
+#   cmake -S . -B build -DBUILD_TESTING=OFF && cmake --build build && cmake --install build --prefix P
+# then a C program through `cc app.c $(pkg-config --cflags --libs expd)` (no --static) and
+# a CMake project through find_package(expd), from P and again after P has been moved;
+# the static install also carries bin/expd and its manual.  A PowerPC install is found by
+# a cross consumer through the toolchain file and -DCMAKE_FIND_ROOT_PATH=P.
+#   -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX=... -DCC=... [-DCROSS=ON]
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -11,23 +16,64 @@ function(run)
   set(run_output "${out}" PARENT_SCOPE)
 endfunction()
 
+# A C file built with the flags pkg-config gives for the install in `prefix`, then run.
+function(consume_with_pkg_config prefix name)
+  file(GLOB pcdir ${prefix}/lib*/pkgconfig)
+  run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pcdir} pkg-config --cflags --libs expd)
+  string(STRIP "${run_output}" flags)
+  string(FIND "${flags}" "${prefix}/" into_prefix)
+  if(into_prefix EQUAL -1)
+    message(FATAL_ERROR "pkg-config's flags do not point into the install ${prefix}: ${flags}")
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  run(${CC} -std=c99 -o ${WORK_DIR}/${name} ${SOURCE_DIR}/tests/consumer/consumer.c ${flags})
+  run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/lib:${prefix}/lib64 ${WORK_DIR}/${name})
+endfunction()
+
+function(consume_with_find_package prefix name)
+  run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${WORK_DIR}/${name} -G ${GENERATOR}
+      -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${CC})
+  run(${CMAKE_COMMAND} --build ${WORK_DIR}/${name})
+  run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/lib:${prefix}/lib64 ${WORK_DIR}/${name}/consumer)
+endfunction()
+
 file(REMOVE_RECURSE ${WORK_DIR})
-foreach(kind IN ITEMS shared static)
+foreach(kind IN ITEMS static shared)
   set(build ${WORK_DIR}/${kind}/build)
   set(prefix ${WORK_DIR}/${kind}/prefix)
   if(kind STREQUAL "shared")
-    set(shared ON)
+    set(options -DBUILD_SHARED_LIBS=ON -DEXPD_BUILD_TOOLS=OFF)
   else()
-    set(shared OFF)
+    set(options -DBUILD_SHARED_LIBS=OFF -DEXPD_BUILD_TOOLS=ON)
   endif()
+  # The default install prefix at configure time: the install's --prefix must win.
   run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -G ${GENERATOR} -DCMAKE_BUILD_TYPE=Release
-      -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_C_COMPILER=${CC}
-      -DBUILD_SHARED_LIBS=${shared} -DEXPD_BUILD_TESTS=OFF -DEXPD_BUILD_TOOLS=OFF
-      -DCMAKE_INSTALL_PREFIX=${prefix})
+      -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_C_COMPILER=${CC} -DBUILD_TESTING=OFF -DEXPD_BUILD_BENCHMARKS=OFF
+      ${options})
+  if(EXISTS ${build}/tests)
+    message(FATAL_ERROR "-DBUILD_TESTING=OFF still configured the tests (${build}/tests)")
+  endif()
   run(${CMAKE_COMMAND} --build ${build})
-  run(${CMAKE_COMMAND} --install ${build})
+  run(${CMAKE_COMMAND} --install ${build} --prefix ${prefix})
 
-  if(shared)
+  if(kind STREQUAL "static")
+    # The tool and its manual, installed beside the library.
+    foreach(f bin/expd share/man/man1/expd.1)
+      if(NOT EXISTS ${prefix}/${f})
+        message(FATAL_ERROR "cmake --install --prefix ${prefix} did not install ${f}")
+      endif()
+    endforeach()
+    run(${prefix}/bin/expd --version)
+    if(NOT run_output MATCHES "^expd [0-9]+\\.[0-9]+\\.[0-9]+\n$")
+      message(FATAL_ERROR "installed expd --version printed: ${run_output}")
+    endif()
+    file(READ ${prefix}/share/man/man1/expd.1 manual)
+    foreach(section "EXIT STATUS" "JSON" "CSV" "STANDARD INPUT")
+      if(NOT manual MATCHES "\\.SH [^\n]*${section}")
+        message(FATAL_ERROR "expd(1) has no section on ${section}")
+      endif()
+    endforeach()
+  else()
     file(GLOB libs ${prefix}/lib*/libexpd.so.*.*.*)
     list(GET libs 0 lib)
     # Only the routine, its array form and its vector variants exported, a SONAME, and
@@ -53,22 +99,31 @@ foreach(kind IN ITEMS shared static)
     endif()
   endif()
 
-  # CMake consumer.
-  run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${WORK_DIR}/${kind}/consumer -G ${GENERATOR}
-      -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${CC})
-  run(${CMAKE_COMMAND} --build ${WORK_DIR}/${kind}/consumer)
-  run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/lib:${prefix}/lib64 ${WORK_DIR}/${kind}/consumer/consumer)
-
-  # pkg-config consumer.
-  file(GLOB pcdir ${prefix}/lib*/pkgconfig)
-  set(pc_flags --cflags --libs)
-  if(NOT shared)
-    set(pc_flags --static --cflags --libs)
-  endif()
-  run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pcdir} pkg-config ${pc_flags} expd)
-  string(STRIP "${run_output}" flags)
-  separate_arguments(flags UNIX_COMMAND "${flags}")
-  run(${CC} -std=c99 -o ${WORK_DIR}/${kind}/pc_consumer ${SOURCE_DIR}/tests/consumer/consumer.c ${flags})
-  run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/lib:${prefix}/lib64 ${WORK_DIR}/${kind}/pc_consumer)
+  consume_with_find_package(${prefix} ${kind}/consumer)
+  consume_with_pkg_config(${prefix} ${kind}/pc_consumer)
+  # Relocatable: the same install, moved, still serves both kinds of consumer.
+  file(RENAME ${prefix} ${prefix}-moved)
+  consume_with_find_package(${prefix}-moved ${kind}/consumer-moved)
+  consume_with_pkg_config(${prefix}-moved ${kind}/pc_consumer-moved)
 endforeach()
-message(STATUS "shared and static installs consumed through find_package and pkg-config")
+
+# A cross consumer: a PowerPC install outside the sysroot, found through the project's
+# toolchain file and -DCMAKE_FIND_ROOT_PATH.
+if(CROSS)
+  set(toolchain ${SOURCE_DIR}/cmake/toolchains/powerpc-linux-gnu.cmake)
+  set(build ${WORK_DIR}/ppc/build)
+  set(prefix ${WORK_DIR}/ppc/prefix)
+  run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -G ${GENERATOR} --toolchain ${toolchain}
+      -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DEXPD_BUILD_TOOLS=OFF -DEXPD_BUILD_BENCHMARKS=OFF)
+  run(${CMAKE_COMMAND} --build ${build})
+  run(${CMAKE_COMMAND} --install ${build} --prefix ${prefix})
+  run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${WORK_DIR}/ppc/consumer -G ${GENERATOR}
+      --toolchain ${toolchain} -DCMAKE_FIND_ROOT_PATH=${prefix})
+  run(${CMAKE_COMMAND} --build ${WORK_DIR}/ppc/consumer)
+  run(readelf -h ${WORK_DIR}/ppc/consumer/consumer)
+  if(NOT run_output MATCHES "PowerPC")
+    message(FATAL_ERROR "the cross consumer is not a PowerPC program:\n${run_output}")
+  endif()
+  run(qemu-ppc -L /usr/powerpc-linux-gnu ${WORK_DIR}/ppc/consumer/consumer)
+endif()
+message(STATUS "static and shared installs consumed through find_package and pkg-config, also moved")

@@ -58,6 +58,16 @@ TEST(ErrorSummary, MaxMeanAndWorstInputSurviveMerging)
     EXPECT_EQ(a.worst.tail, -0x1p-20);
 }
 
+// The class whose bound is `bound`; fails the test if the report has no such class.
+std::size_t class_of(double bound)
+{
+    for (std::size_t c = 0; c < TailClasses::class_count; ++c)
+        if (TailClasses::bound(c) == bound)
+            return c;
+    ADD_FAILURE() << "no tail class with bound " << bound;
+    return 0;
+}
+
 TEST(TailClasses, ASampleCountsInEveryClassWhoseBoundItMeets)
 {
     TailClasses t;
@@ -66,15 +76,58 @@ TEST(TailClasses, ASampleCountsInEveryClassWhoseBoundItMeets)
     t.add(1.0, 0x1p-5, 0.6, 50.0);     // from <= 1/32 on: the bound itself is in
     t.add(1.0, 0.09, 3.0, 60.0);       // from <= 0.1 on
     t.add(1.0, 2.0, 1e5, 70.0);        // "any tail" only
-    const std::uint64_t counts[TailClasses::class_count] = {1, 2, 2, 3, 3, 4, 4, 5};
-    const double kernel_max[TailClasses::class_count] = {0.1, 0.3, 0.3, 0.6, 0.6, 3.0, 3.0, 1e5};
-    const double libm_max[TailClasses::class_count] = {0.2, 0.4, 0.4, 50.0, 50.0, 60.0, 60.0, 70.0};
-    for (std::size_t c = 0; c < TailClasses::class_count; ++c) {
-        EXPECT_EQ(t.kernel(c).n, counts[c]) << TailClasses::label(c);
-        EXPECT_EQ(t.kernel(c).worst.ulps, kernel_max[c]) << TailClasses::label(c);
-        EXPECT_EQ(t.libm(c).worst.ulps, libm_max[c]) << TailClasses::label(c);
+    const struct {
+        double bound;
+        std::uint64_t n;
+        double kernel_max, libm_max;
+    } rows[] = {
+        {0.0, 1, 0.1, 0.2},   {0x1p-30, 2, 0.3, 0.4},  {0x1p-10, 2, 0.3, 0.4},
+        {0x1p-5, 3, 0.6, 50.0}, {0x1p-4, 3, 0.6, 50.0}, {0.1, 4, 3.0, 60.0},
+        {0.5, 4, 3.0, 60.0},  {std::numeric_limits<double>::infinity(), 5, 1e5, 70.0},
+    };
+    for (const auto& row : rows) {
+        const std::size_t c = class_of(row.bound);
+        EXPECT_EQ(t.kernel(c).n, row.n) << TailClasses::label(c);
+        EXPECT_EQ(t.kernel(c).worst.ulps, row.kernel_max) << TailClasses::label(c);
+        EXPECT_EQ(t.libm(c).worst.ulps, row.libm_max) << TailClasses::label(c);
     }
-    EXPECT_DOUBLE_EQ(t.kernel(3).mean(), (0.1 + 0.3 + 0.6) / 3);
+    EXPECT_DOUBLE_EQ(t.kernel(class_of(0x1p-5)).mean(), (0.1 + 0.3 + 0.6) / 3);
+}
+
+// The classes with a proved bound are those of the bounds table, in its order, with its
+// figures; the ones beyond it have none.
+TEST(TailClasses, ProvedBoundsComeFromTheBoundsTable)
+{
+    const auto& table = expd_detail::exp_error_bounds;
+    ASSERT_EQ(TailClasses::proved_count, std::size(table));
+    for (std::size_t c = 0; c < TailClasses::class_count; ++c) {
+        if (c < std::size(table)) {
+            EXPECT_EQ(TailClasses::bound(c), table[c].tail_max);
+            EXPECT_EQ(TailClasses::proved(c), table[c].ulps);
+        } else {
+            EXPECT_TRUE(std::isnan(TailClasses::proved(c))) << TailClasses::label(c);
+        }
+    }
+    // The largest class proved within 1 ulp: every class up to it within 1, the next above.
+    const double one = TailClasses::largest_within_one_ulp();
+    for (std::size_t c = 0; c < std::size(table); ++c) {
+        if (table[c].tail_max <= one)
+            EXPECT_LE(table[c].ulps, 1.0);
+        else if (c > 0 && table[c - 1].tail_max == one)
+            EXPECT_GT(table[c].ulps, 1.0);
+    }
+}
+
+TEST(TailClasses, BoundsReadAsTheReportWritesThem)
+{
+    const struct {
+        double bound;
+        const char* text;
+    } cases[] = {{0.0, "0"},        {0x1p-30, "2^-30"}, {0x1p-10, "2^-10"}, {0x1.8p-7, "3/256"},
+                 {0x1p-5, "1/32"},  {0x1p-4, "1/16"},   {0.5, "1/2"},       {0.1, "0.1"},
+                 {2.0, "2"},        {0x1p-8, "1/256"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(expd_tool::tail_bound_text(c.bound), c.text) << c.bound;
 }
 
 }  // namespace

@@ -63,8 +63,87 @@ TEST(ParseRange, NeedsFiniteIncreasingBounds)
     const Range r = parse_range("-745.5:0x1p+9");
     EXPECT_EQ(r.lo, -745.5);
     EXPECT_EQ(r.hi, 512.0);
-    for (const char* bad : {"1", "2:1", "1:1", "-inf:1", "a:1", "1:"})
+    for (const char* bad : {"1", "2:1", "1:1", "-inf:1", "a:1", "1:", "-1e308:1e308", "-0x1p1023:0x1p1023"})
         EXPECT_THROW(parse_range(bad), std::invalid_argument) << bad;
+    const Range widest = parse_range("-0x1p1022:0x1p1022");  // width 2^1023, finite
+    EXPECT_EQ(widest.hi - widest.lo, 0x1p1023);
+}
+
+// Counts: exact integers only, in range, never wrapped or saturated.
+TEST(ParseCount, AcceptsExactIntegersInRange)
+{
+    const struct {
+        const char* text;
+        std::uint64_t min, max, value;
+    } cases[] = {
+        {"1", 1, 100, 1},
+        {"1e6", 1, 1u << 30, 1000000},
+        {"1E6", 1, 1u << 30, 1000000},
+        {"2.5e3", 1, 1u << 30, 2500},
+        {"1000.000", 1, 1u << 30, 1000},
+        {"120e-1", 0, 100, 12},
+        {"+7", 0, 100, 7},
+        {"0", 0, 100, 0},
+        {"-0", 0, 100, 0},
+        {"007", 0, 100, 7},
+        {"18446744073709551615", 0, UINT64_MAX, UINT64_MAX},
+        {"1.8446744073709551615e19", 0, UINT64_MAX, UINT64_MAX},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_count(c.text, "--n", c.min, c.max), c.value) << c.text;
+}
+
+TEST(ParseCount, RefusesWhatIsNotAnExactIntegerOrIsOutOfRange)
+{
+    const struct {
+        const char* text;
+        const char* why;
+    } cases[] = {
+        {"", "is not an integer"},
+        {"10abc", "is not an integer"},
+        {"1.5", "is not an integer"},
+        {"12e-1", "is not an integer"},
+        {"1e", "is not an integer"},
+        {"e6", "is not an integer"},
+        {".", "is not an integer"},
+        {"0x10", "is not an integer"},
+        {" 1", "is not an integer"},
+        {"1 ", "is not an integer"},
+        {"inf", "is not an integer"},
+        {"nan", "is not an integer"},
+        {"-1", "is out of range (0 to 18446744073709551615)"},
+        {"18446744073709551616", "is out of range"},
+        {"99999999999999999999", "is out of range"},
+        {"1e20", "is out of range"},
+        {"1e99999999999999999999", "is out of range"},
+        {"184467440737095516160e-1", "is out of range"},
+    };
+    for (const auto& c : cases) {
+        try {
+            const auto v = parse_count(c.text, "--seed", 0, UINT64_MAX);
+            ADD_FAILURE() << "accepted '" << c.text << "' as " << v;
+        } catch (const std::invalid_argument& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind("--seed: '" + std::string(c.text) + "' " + c.why, 0), 0u) << message;
+        }
+    }
+    EXPECT_THROW(parse_count("0", "--samples", 1, 10), std::invalid_argument);
+    EXPECT_THROW(parse_count("11", "--samples", 1, 10), std::invalid_argument);
+    EXPECT_THROW(parse_count("1.1e1", "--samples", 1, 10), std::invalid_argument);
+}
+
+// Input in a message: bounded, with nothing that a terminal would act on.
+TEST(QuoteInput, BoundsAndEscapes)
+{
+    EXPECT_EQ(quote_input("1.5x"), "'1.5x'");
+    EXPECT_EQ(quote_input("a\x1b[2Jb\n\t"), "'a\\x1b[2Jb\\n\\t'");
+    EXPECT_EQ(quote_input("it's"), "'it\\x27s'");
+    EXPECT_EQ(quote_input("\xc3\xa9"), "'\\xc3\\xa9'");
+    const std::string huge(100000000, '7');
+    const std::string q = quote_input(huge);
+    EXPECT_LE(q.size(), 90u) << q;
+    EXPECT_EQ(q.rfind("'777", 0), 0u);
+    EXPECT_NE(q.find("... (100000000 bytes)"), std::string::npos) << q;
 }
 
 }  // namespace

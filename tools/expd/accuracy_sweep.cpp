@@ -2,45 +2,24 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <exception>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "expd.h"
 #include "reference/exp_reference.h"
+#include "sampling.h"
 
 namespace expd_tool {
 namespace {
-
-// Counter-based generator: stream (seed, i) -> independent 64-bit words.
-class SampleRng {
-public:
-    SampleRng(std::uint64_t seed, std::uint64_t index) : state_(mix(seed ^ mix(index + 0x9E3779B97F4A7C15u))) {}
-    std::uint64_t next() { return mix(state_ += 0x9E3779B97F4A7C15u); }
-    double unit() { return static_cast<double>(next() >> 11) * 0x1p-53; }  // [0, 1)
-    std::uint64_t below(std::uint64_t n) { return n ? next() % n : 0; }
-
-private:
-    static std::uint64_t mix(std::uint64_t z)
-    {
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return z ^ (z >> 31);
-    }
-    std::uint64_t state_;
-};
-
-// A magnitude log-uniform in [lo, hi]: uniform over the doubles' bit patterns between them.
-double log_uniform(SampleRng& rng, double lo, double hi)
-{
-    const std::uint64_t a = bits_of(lo), b = bits_of(hi);
-    return from_bits(a + rng.below(b - a + 1));
-}
 
 struct Measured {
     double kernel, libm, kernel_ulps, libm_ulps;
@@ -54,8 +33,6 @@ Measured measure(double x, double tail)
     const expd_ref::ExactExp exact(x, tail);
     return {kernel, libm, exact.ulp_error(kernel), exact.ulp_error(libm), bits_of(kernel) == bits_of(exact.rounded())};
 }
-
-bool in_promised_domain(double tail) { return std::fabs(tail) <= promised_tail_bound; }
 
 std::size_t tail_bin(double tail)
 {
@@ -78,41 +55,59 @@ void keep_worst(std::vector<Worst>& kept, const Worst& w, std::size_t n)
         kept.pop_back();
 }
 
-constexpr std::size_t search_start_count = 8;
+constexpr std::size_t search_starts_per_class = 4;
 
+void merge_bins(std::vector<PlotBin>& into, const std::vector<PlotBin>& from)
+{
+    for (std::size_t i = 0; i < into.size(); ++i) {
+        into[i].kernel_max = std::max(into[i].kernel_max, from[i].kernel_max);
+        into[i].libm_max = std::max(into[i].libm_max, from[i].libm_max);
+        into[i].n += from[i].n;
+    }
+}
+
+void add_to_bin(PlotBin& b, const Measured& m)
+{
+    b.kernel_max = std::max(b.kernel_max, m.kernel_ulps);
+    b.libm_max = std::max(b.libm_max, m.libm_ulps);
+    ++b.n;
+}
+
+// A thread's share of the sweep.
 struct Partial {
     SweepResult r;
+    std::array<std::vector<Worst>, TailClasses::class_count> starts;  // the worst inputs of each class
     Partial()
     {
         r.x_bins.resize(SweepResult::x_bin_count);
         r.tail_bins.resize(SweepResult::tail_bin_count);
     }
+    void consider_start(std::size_t c, const Worst& w)
+    {
+        if (starts[c].size() < search_starts_per_class || w.ulps > starts[c].back().ulps)
+            keep_worst(starts[c], w, search_starts_per_class);
+    }
     void merge(const Partial& o)
     {
         r.histogram.merge(o.r.histogram);
-        r.promised.merge(o.r.promised);
-        r.tails.merge(o.r.tails);
-        for (std::size_t i = 0; i < r.x_bins.size(); ++i) {
-            r.x_bins[i].kernel_max = std::max(r.x_bins[i].kernel_max, o.r.x_bins[i].kernel_max);
-            r.x_bins[i].libm_max = std::max(r.x_bins[i].libm_max, o.r.x_bins[i].libm_max);
-            r.x_bins[i].n += o.r.x_bins[i].n;
+        r.histogram_errors.merge(o.r.histogram_errors);
+        r.uniform.merge(o.r.uniform);
+        r.edge.merge(o.r.edge);
+        for (std::size_t c = 0; c < TailClasses::class_count; ++c) {
+            r.found[c].merge(o.r.found[c]);
+            for (const Worst& w : o.starts[c])
+                keep_worst(starts[c], w, search_starts_per_class);
         }
-        for (std::size_t i = 0; i < r.tail_bins.size(); ++i) {
-            r.tail_bins[i].kernel_max = std::max(r.tail_bins[i].kernel_max, o.r.tail_bins[i].kernel_max);
-            r.tail_bins[i].libm_max = std::max(r.tail_bins[i].libm_max, o.r.tail_bins[i].libm_max);
-            r.tail_bins[i].n += o.r.tail_bins[i].n;
-        }
-        for (const Worst& w : o.r.starts)
-            keep_worst(r.starts, w, search_start_count);
+        merge_bins(r.x_bins, o.r.x_bins);
+        merge_bins(r.tail_bins, o.r.tail_bins);
     }
 };
 
 // Hill climbing from one bad input: nearby x (up to 2^20 ulps away) and nearby tails, kept
-// inside the range and the promised tail domain; moves whenever the error grows.
-Worst local_search(Worst start, const SweepOptions& options, std::uint64_t stream)
+// inside the range and |tail| <= tail_limit; moves whenever the error grows.
+Worst local_search(Worst start, const SweepOptions& options, double tail_limit, std::uint64_t stream)
 {
     SampleRng rng(options.seed ^ 0x5EA7C4u, stream);
-    const double tail_limit = std::min(promised_tail_bound, options.tail_max);
     Worst best = start;
     for (std::uint64_t step = 0; step < options.search_steps; ++step) {
         double x = best.x, tail = best.tail;
@@ -135,127 +130,182 @@ Worst local_search(Worst start, const SweepOptions& options, std::uint64_t strea
     return best;
 }
 
+// The classes the edge samples visit, and the tail bound each uses.
+std::vector<double> edge_tail_bounds(double tail_max)
+{
+    std::vector<double> bounds;
+    for (std::size_t c = 0; c < TailClasses::class_count; ++c)
+        if (class_is_reported(c, tail_max))
+            bounds.push_back(std::min(TailClasses::bound(c), tail_max));
+    return bounds;
+}
+
+// Runs job(i) for i in [0, count) on `threads` threads; each thread ends by releasing
+// MPFR's caches.
+template <class Job>
+void run_parallel(unsigned threads, std::size_t count, const Job& job)
+{
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;)
+            job(i);
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < std::max(1u, threads); ++t)
+        pool.emplace_back([&] {
+            work();
+            expd_ref::release_thread_caches();
+        });
+    work();
+    for (auto& th : pool)
+        th.join();
+}
+
+void write_or_throw(std::FILE* f, const std::string& text, const std::string& name)
+{
+    if (std::fwrite(text.data(), 1, text.size(), f) != text.size())
+        throw std::runtime_error("--csv: cannot write " + quote_input(name) + ": " + std::strerror(errno));
+}
+
 }  // namespace
 
-void draw_sample(std::uint64_t seed, std::uint64_t i, const SweepOptions& o, double& x, double& tail)
+bool class_is_reported(std::size_t c, double tail_max)
 {
-    SampleRng rng(seed, i);
-    const double lo = o.range.lo, hi = o.range.hi;
-    // Half uniform in value, half log-uniform in magnitude (reaching tiny x).
-    x = lo + (hi - lo) * rng.unit();
-    if (rng.next() & 1) {
-        const double top = std::max(std::fabs(lo), std::fabs(hi));
-        const double m = log_uniform(rng, std::min(0x1p-60, top), top);
-        const double candidate = rng.next() & 1 ? -m : m;
-        if (candidate >= lo && candidate <= hi)
-            x = candidate;
+    return c == 0 || TailClasses::bound(c - 1) < tail_max;
+}
+
+void draw_sample(std::uint64_t i, const SweepOptions& o, double& x, double& tail, bool& edge)
+{
+    edge = false;
+    if (i % edge_sample_period == edge_sample_period - 1) {
+        static thread_local std::vector<double> bounds;
+        static thread_local double bounds_for = -1;
+        if (bounds_for != o.tail_max) {
+            bounds = edge_tail_bounds(o.tail_max);
+            bounds_for = o.tail_max;
+        }
+        const double tail_bound = bounds[(i / edge_sample_period) % bounds.size()];
+        edge = draw_edge_sample(o.seed, i, o.range.lo, o.range.hi, tail_bound, x, tail);
+        return;
     }
-    x = std::clamp(x, lo, hi);
-    // One in eight tails zero, the rest log-uniform in magnitude up to tail_max.
-    if (o.tail_max == 0 || rng.below(8) == 0) {
-        tail = 0.0;
-    } else {
-        const double t = log_uniform(rng, std::min(0x1p-60, o.tail_max), o.tail_max);
-        tail = rng.next() & 1 ? -t : t;
-    }
+    draw_uniform_sample(o.seed, i, o.range.lo, o.range.hi, o.tail_max, x, tail);
 }
 
 SweepResult run_sweep(const SweepOptions& options)
 {
     const auto started = std::chrono::steady_clock::now();
-    std::ofstream csv;
-    if (!options.csv_path.empty()) {
-        csv.open(options.csv_path);
-        if (!csv)
-            throw std::runtime_error("cannot write '" + options.csv_path + "'");
-        csv << "index,x,tail,exp_D,exp_D_ulps,libm_exp_of_sum,libm_ulps,correctly_rounded\n";
-    }
+    if (options.csv)
+        write_or_throw(options.csv, "index,x,tail,exp_D,exp_D_ulps,libm_exp_of_sum,libm_ulps,correctly_rounded,kind\n",
+                       options.csv_name);
     std::mutex csv_mutex;
 
     constexpr std::uint64_t chunk = 4096;
-    std::atomic<std::uint64_t> next_chunk{0}, done{0};
+    std::atomic<std::uint64_t> done{0};
     const unsigned n_threads = std::max(1u, options.threads);
     std::vector<Partial> partials(n_threads);
+    std::atomic<unsigned> next_partial{0};
     const double x_bin_width = (options.range.hi - options.range.lo) / SweepResult::x_bin_count;
+    const std::uint64_t chunks = (options.samples + chunk - 1) / chunk;
 
-    const auto worker = [&](Partial& p) {
+    const auto worker = [&](Partial& p, std::uint64_t chunk_index) {
         std::string rows;
-        for (;;) {
-            const std::uint64_t begin = next_chunk.fetch_add(1) * chunk;
-            if (begin >= options.samples)
-                break;
-            const std::uint64_t end = std::min(options.samples, begin + chunk);
-            for (std::uint64_t i = begin; i < end; ++i) {
-                double x, tail;
-                draw_sample(options.seed, i, options, x, tail);
-                const Measured m = measure(x, tail);
-                p.r.tails.add(x, tail, m.kernel_ulps, m.libm_ulps);
-                PlotBin& tb = p.r.tail_bins[tail_bin(tail)];
-                tb.kernel_max = std::max(tb.kernel_max, m.kernel_ulps);
-                tb.libm_max = std::max(tb.libm_max, m.libm_ulps);
-                ++tb.n;
-                if (in_promised_domain(tail)) {
+        const std::uint64_t begin = chunk_index * chunk, end = std::min(options.samples, begin + chunk);
+        for (std::uint64_t i = begin; i < end; ++i) {
+            double x, tail;
+            bool edge;
+            draw_sample(i, options, x, tail, edge);
+            const Measured m = measure(x, tail);
+            (edge ? p.r.edge : p.r.uniform).add(x, tail, m.kernel_ulps, m.libm_ulps);
+            const double magnitude = std::fabs(tail);
+            for (std::size_t c = 0; c < TailClasses::class_count; ++c)
+                if (magnitude <= TailClasses::bound(c)) {
+                    p.r.found[c].consider(m.kernel_ulps, x, tail);
+                    p.consider_start(c, {m.kernel_ulps, x, tail});
+                }
+            add_to_bin(p.r.tail_bins[tail_bin(tail)], m);
+            if (magnitude <= histogram_tail_bound) {
+                if (!edge) {
                     p.r.histogram.add(m.kernel_ulps, m.correctly_rounded);
-                    p.r.promised.add(m.kernel_ulps, x, tail);
-                    const auto bin = std::min<std::size_t>(
-                        static_cast<std::size_t>((x - options.range.lo) / x_bin_width), SweepResult::x_bin_count - 1);
-                    PlotBin& xb = p.r.x_bins[bin];
-                    xb.kernel_max = std::max(xb.kernel_max, m.kernel_ulps);
-                    xb.libm_max = std::max(xb.libm_max, m.libm_ulps);
-                    ++xb.n;
-                    if (p.r.starts.size() < search_start_count || m.kernel_ulps > p.r.starts.back().ulps)
-                        keep_worst(p.r.starts, {m.kernel_ulps, x, tail}, search_start_count);
+                    p.r.histogram_errors.add(m.kernel_ulps, x, tail);
                 }
-                if (csv.is_open()) {
-                    char line[256];
-                    std::snprintf(line, sizeof line, "%" PRIu64 ",%a,%a,%a,%.6f,%a,%.6f,%d\n", i, x, tail, m.kernel,
-                                  m.kernel_ulps, m.libm, m.libm_ulps, m.correctly_rounded ? 1 : 0);
-                    rows += line;
-                }
+                const double position = (x - options.range.lo) / x_bin_width;
+                const auto bin = position < static_cast<double>(SweepResult::x_bin_count)
+                                     ? static_cast<std::size_t>(std::max(position, 0.0))
+                                     : SweepResult::x_bin_count - 1;
+                add_to_bin(p.r.x_bins[bin], m);
             }
-            if (csv.is_open()) {
-                const std::lock_guard lock(csv_mutex);
-                csv << rows;
-                rows.clear();
+            if (options.csv) {
+                char line[256];
+                std::snprintf(line, sizeof line, "%" PRIu64 ",%a,%a,%a,%.6f,%a,%.6f,%d,%s\n", i, x, tail, m.kernel,
+                              m.kernel_ulps, m.libm, m.libm_ulps, m.correctly_rounded ? 1 : 0,
+                              edge ? "edge" : "uniform");
+                rows += line;
             }
-            const std::uint64_t now_done = done.fetch_add(end - begin) + (end - begin);
-            if (options.on_progress)
-                options.on_progress(now_done);
+        }
+        if (options.csv) {
+            const std::lock_guard lock(csv_mutex);
+            write_or_throw(options.csv, rows, options.csv_name);
+        }
+        const std::uint64_t now_done = done.fetch_add(end - begin) + (end - begin);
+        if (options.on_progress)
+            options.on_progress(now_done);
+    };
+    // Each thread keeps its own partial result; chunks are handed out in order.
+    std::atomic<std::uint64_t> next_chunk{0};
+    std::vector<std::thread> pool;
+    std::exception_ptr failure;
+    std::mutex failure_mutex;
+    const auto thread_body = [&] {
+        Partial& p = partials[next_partial.fetch_add(1)];
+        try {
+            for (std::uint64_t c; (c = next_chunk.fetch_add(1)) < chunks;)
+                worker(p, c);
+        } catch (...) {
+            const std::lock_guard lock(failure_mutex);
+            if (!failure)
+                failure = std::current_exception();
+            next_chunk.store(chunks);
         }
     };
-
-    std::vector<std::thread> threads;
     for (unsigned t = 1; t < n_threads; ++t)
-        threads.emplace_back([&, t] {
-            worker(partials[t]);
+        pool.emplace_back([&] {
+            thread_body();
             expd_ref::release_thread_caches();
         });
-    worker(partials[0]);
-    for (auto& th : threads)
+    thread_body();
+    for (auto& th : pool)
         th.join();
+    if (failure)
+        std::rethrow_exception(failure);
 
     Partial total;
     for (const Partial& p : partials)
         total.merge(p);
     SweepResult result = std::move(total.r);
 
-    // Local search from each of the worst inputs, in parallel.
-    std::vector<Worst> found(result.starts.size());
-    threads.clear();
-    for (std::size_t s = 0; s < result.starts.size(); ++s)
-        threads.emplace_back([&, s] {
-            found[s] = local_search(result.starts[s], options, s);
-            expd_ref::release_thread_caches();
+    // Local search from the worst inputs of each reported class, its tails kept in the class.
+    struct Task {
+        std::size_t c;
+        Worst start;
+    };
+    std::vector<Task> tasks;
+    for (std::size_t c = 0; c < TailClasses::class_count; ++c)
+        if (class_is_reported(c, options.tail_max))
+            for (const Worst& w : total.starts[c])
+                tasks.push_back({c, w});
+    std::vector<Worst> reached(tasks.size());
+    if (options.search_steps > 0)
+        run_parallel(n_threads, tasks.size(), [&](std::size_t t) {
+            const double limit = std::min(TailClasses::bound(tasks[t].c), options.tail_max);
+            reached[t] = local_search(tasks[t].start, options, limit, t);
         });
-    for (auto& th : threads)
-        th.join();
-    result.searched = result.promised.worst;
-    for (const Worst& w : found)
-        result.searched.merge(w);
-    result.search_evaluations = options.search_steps * result.starts.size();
+    for (const Worst& w : reached)
+        for (std::size_t c = 0; c < TailClasses::class_count; ++c)
+            if (w.seen() && std::fabs(w.tail) <= TailClasses::bound(c))
+                result.found[c].merge(w);
+    result.search_starts = options.search_steps > 0 ? tasks.size() : 0;
+    result.search_evaluations = options.search_steps * result.search_starts;
 
-    if (csv.is_open() && !csv.flush())
-        throw std::runtime_error("write to '" + options.csv_path + "' failed");
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return result;
 }

@@ -1,30 +1,37 @@
-// The random accuracy sweep of `expd accuracy`: __exp__D and the platform's exp(x + tail)
-// against MPFR's e^(x + tail), over many threads, then a local search around the worst.
+// The accuracy sweep of `expd accuracy`: __exp__D and the platform's exp(x + tail) against
+// MPFR's e^(x + tail), over many threads: a uniform sweep, edge samples where the reduced
+// argument is largest (sampling.h), then a local search around the worst of each tail class.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "error_stats.h"
+#include "exp_constants.h"
 #include "number_parsing.h"
 
 namespace expd_tool {
 
-// Tails up to this size are where the kernel promises 1 ulp.
-inline constexpr double promised_tail_bound = 0x1p-5;
+// The histogram and the error-against-x plot cover the tails up to this size.
+inline constexpr double histogram_tail_bound = 0x1p-5;
+
+// One sample in edge_sample_period is an edge sample; the others are uniform.
+inline constexpr std::uint64_t edge_sample_period = 2;
 
 struct SweepOptions {
     std::uint64_t samples = 1000000;
-    Range range{-0x1.77af8ebeae354p+9, 0x1.6602b15b7ecf2p+9};  // the kernel's main path: its two range limits
+    Range range{expd_detail::exp_underflow_limit, expd_detail::exp_overflow_limit};  // the kernel's main path
     double tail_max = 0.5;
     unsigned threads = 1;
     std::uint64_t seed = 1;
-    std::string csv_path;                    // one row per sample when not empty
-    std::uint64_t search_steps = 4000;       // local-search evaluations per starting point
-    std::function<void(std::uint64_t done)> on_progress;  // called now and then, any thread
+    std::uint64_t search_steps = 10000;                    // local-search evaluations per starting point
+    std::FILE* csv = nullptr;                              // one row per sample when set
+    std::string csv_name;                                  // its name, for messages
+    std::function<void(std::uint64_t done)> on_progress;   // called now and then, any thread
 };
 
 // Largest errors of __exp__D and exp(x + tail) in one bin of a plot.
@@ -34,14 +41,14 @@ struct PlotBin {
 };
 
 struct SweepResult {
-    ErrorHistogram histogram;  // samples with |tail| <= promised_tail_bound
-    ErrorSummary promised;     // the same samples' max and mean
-    TailClasses tails;         // every sample, by |tail|
-    std::vector<PlotBin> x_bins;               // promised samples, x_bin_count equal bins of the range
-    std::vector<PlotBin> tail_bins;            // every sample: [0] tail = 0, [i] |tail| in [2^(i-61), 2^(i-60))
-    std::vector<Worst> starts;                 // the worst promised inputs, for the local search
-    Worst searched;                            // the worst the local search reached
-    std::uint64_t search_evaluations = 0;
+    ErrorHistogram histogram;    // uniform samples with |tail| <= histogram_tail_bound
+    ErrorSummary histogram_errors;  // the same samples' max and mean
+    TailClasses uniform;         // uniform samples, by |tail|
+    TailClasses edge;            // edge samples, by |tail|
+    std::array<Worst, TailClasses::class_count> found{};  // per class: the worst of every sample and of the search
+    std::vector<PlotBin> x_bins;     // every sample with |tail| <= histogram_tail_bound, x_bin_count bins of the range
+    std::vector<PlotBin> tail_bins;  // every sample: [0] tail = 0, [i] |tail| in [2^(i-61), 2^(i-60))
+    std::uint64_t search_starts = 0, search_evaluations = 0;
     double seconds = 0;
 
     static constexpr std::size_t x_bin_count = 300;
@@ -49,8 +56,13 @@ struct SweepResult {
     static constexpr std::size_t tail_bin_count = 62;
 };
 
-// Sample i depends only on (seed, i): the result is the same for any number of threads.
-void draw_sample(std::uint64_t seed, std::uint64_t i, const SweepOptions& options, double& x, double& tail);
+// The classes a run reports: those whose bound is below tail_max, and the first one at or
+// above it (the others would repeat its samples).
+bool class_is_reported(std::size_t c, double tail_max);
+
+// Sample i of a run: uniform, or an edge sample (sampling.h) of one reported tail class.
+// Depends only on (seed, i): the result is the same for any number of threads.
+void draw_sample(std::uint64_t i, const SweepOptions& options, double& x, double& tail, bool& edge);
 
 SweepResult run_sweep(const SweepOptions& options);
 

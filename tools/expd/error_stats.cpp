@@ -65,19 +65,71 @@ void ErrorSummary::merge(const ErrorSummary& other)
     worst.merge(other.worst);
 }
 
+namespace {
+
+constexpr double unproved_bounds[] = {0.1, 0.5, std::numeric_limits<double>::infinity()};
+static_assert(TailClasses::class_count == TailClasses::proved_count + std::size(unproved_bounds));
+
+constexpr bool bounds_ascend()
+{
+    for (std::size_t c = 1; c < TailClasses::proved_count; ++c)
+        if (!(expd_detail::exp_error_bounds[c - 1].tail_max < expd_detail::exp_error_bounds[c].tail_max))
+            return false;
+    return expd_detail::exp_error_bounds[TailClasses::proved_count - 1].tail_max < unproved_bounds[0];
+}
+static_assert(bounds_ascend(), "the tail classes of the error bounds must ascend and stay below 0.1");
+
+}  // namespace
+
 double TailClasses::bound(std::size_t c)
 {
-    static constexpr double bounds[class_count] = {
-        0.0, 0x1p-30, 0x1p-10, 0x1p-5, 0x1p-4, 0.1, 0.5, std::numeric_limits<double>::infinity()};
-    return bounds[c];
+    return c < proved_count ? expd_detail::exp_error_bounds[c].tail_max : unproved_bounds[c - proved_count];
+}
+
+double TailClasses::proved(std::size_t c)
+{
+    return c < proved_count ? expd_detail::exp_error_bounds[c].ulps : std::numeric_limits<double>::quiet_NaN();
+}
+
+double TailClasses::largest_within_one_ulp()
+{
+    double largest = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t c = 0; c < proved_count && proved(c) <= 1.0; ++c)
+        largest = bound(c);
+    return largest;
+}
+
+std::string tail_bound_text(double bound)
+{
+    if (bound == 0)
+        return "0";
+    // A dyadic bound n/2^d with a small numerator: 2^-d for n = 1 and d > 8, else n/2^d.
+    for (int d = 0; d <= 62; ++d) {
+        const double n = std::ldexp(bound, d);
+        if (n == std::floor(n) && n < 1024) {
+            char buf[48];
+            if (n == 1 && d > 8)
+                std::snprintf(buf, sizeof buf, "2^-%d", d);
+            else if (d == 0)
+                std::snprintf(buf, sizeof buf, "%.0f", n);
+            else
+                std::snprintf(buf, sizeof buf, "%.0f/%.0f", n, std::ldexp(1.0, d));
+            return buf;
+        }
+    }
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%g", bound);
+    return buf;
 }
 
 std::string TailClasses::label(std::size_t c)
 {
-    static const char* const labels[class_count] = {"tail = 0",      "|tail| <= 2^-30", "|tail| <= 2^-10",
-                                                    "|tail| <= 1/32", "|tail| <= 1/16",  "|tail| <= 0.1",
-                                                    "|tail| <= 0.5",  "any tail"};
-    return labels[c];
+    const double b = bound(c);
+    if (b == 0)
+        return "tail = 0";
+    if (std::isinf(b))
+        return "any tail";
+    return "|tail| <= " + tail_bound_text(b);
 }
 
 void TailClasses::add(double x, double tail, double kernel_ulps, double libm_ulps)

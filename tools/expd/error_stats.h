@@ -6,7 +6,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
+
+#include "exp_error_bounds.h"
 
 namespace expd_tool {
 
@@ -48,14 +51,20 @@ struct ErrorSummary {
     double mean() const { return n ? sum / static_cast<double>(n) : 0.0; }
 };
 
-// Cumulative classes by |tail|: exactly 0, <= 2^-30, <= 2^-10, <= 1/32, <= 1/16, <= 0.1,
-// <= 0.5, and everything.  A sample counts in every class whose bound it meets, so that
-// each row answers "how bad can it get for tails up to this size".
+// Cumulative classes by |tail|: the classes of the stated error bounds
+// (src/exp_error_bounds.h), then 0.1, 0.5 and any tail, which have no bound.  A sample
+// counts in every class whose bound it meets, so that each row answers "how bad can it
+// get for tails up to this size".
 class TailClasses {
 public:
-    static constexpr std::size_t class_count = 8;
-    static double bound(std::size_t c);  // +inf for the last ("any") class
+    static constexpr std::size_t proved_count = std::size(expd_detail::exp_error_bounds);
+    static constexpr std::size_t class_count = proved_count + 3;
+    static double bound(std::size_t c);   // +inf for the last ("any") class
+    static double proved(std::size_t c);  // the stated bound in ulps; NaN where there is none
     static std::string label(std::size_t c);
+    // The largest tail_max whose stated bound is at most 1 ulp, this class and all
+    // smaller ones included; NaN if not even tail = 0 has one.
+    static double largest_within_one_ulp();
 
     // errors of __exp__D(x, tail) and of the platform's exp(x + tail)
     void add(double x, double tail, double kernel_ulps, double libm_ulps);
@@ -67,5 +76,8 @@ public:
 private:
     std::array<ErrorSummary, class_count> kernel_{}, libm_{};
 };
+
+// "0", "2^-30", "3/256", "1/32", "0.1": a tail bound as the report writes it.
+std::string tail_bound_text(double bound);
 
 }  // namespace expd_tool

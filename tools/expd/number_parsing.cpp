@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <stdexcept>
 
@@ -34,7 +35,7 @@ namespace {
 
 [[noreturn]] void reject(std::string_view text, const char* why)
 {
-    throw std::invalid_argument("'" + std::string(text) + "' " + why);
+    throw std::invalid_argument(quote_input(text) + " " + why);
 }
 
 double parse_raw_bits(std::string_view text)
@@ -84,15 +85,112 @@ double parse_double(std::string_view text, NumberSyntax syntax)
     return d;
 }
 
+std::string quote_input(std::string_view text)
+{
+    constexpr std::size_t shown = 60;
+    std::string out = "'";
+    std::size_t i = 0;
+    for (; i < text.size() && out.size() < shown + 1; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c >= 0x7f || c == '\'' || c == '\\') {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += "'";
+    if (i < text.size())
+        out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
+
+std::uint64_t parse_count(std::string_view text, std::string_view option, std::uint64_t min, std::uint64_t max)
+{
+    const std::string name(option);
+    const auto out_of_range = [&] {
+        throw std::invalid_argument(name + ": " + quote_input(text) + " is out of range (" + std::to_string(min) +
+                                    " to " + std::to_string(max) + ")");
+    };
+    const auto not_integer = [&] { throw std::invalid_argument(name + ": " + quote_input(text) + " is not an integer"); };
+
+    // [+-] digits [. digits] [(e|E) [+-] digits], with at least one mantissa digit.
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    std::string digits;  // the mantissa's digits, the decimal point dropped
+    long long point_shift = 0;  // value = digits * 10^point_shift
+    bool any = false;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, any = true)
+        digits += text[i];
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, any = true) {
+            digits += text[i];
+            --point_shift;
+        }
+    }
+    if (!any)
+        not_integer();
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool exponent_negative = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            exponent_negative = text[i++] == '-';
+        long long exponent = 0;
+        bool exponent_digits = false;
+        for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, exponent_digits = true)
+            exponent = std::min(exponent * 10 + (text[i] - '0'), 1000000LL);  // beyond any count's size
+        if (!exponent_digits)
+            not_integer();
+        point_shift += exponent_negative ? -exponent : exponent;
+    }
+    if (i != text.size())
+        not_integer();
+
+    // Drop leading zeros; an all-zero mantissa is 0 whatever its exponent.
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    if (digits.empty())
+        return min == 0 ? 0 : (out_of_range(), 0);
+    // A negative exponent must only remove trailing zeros.
+    for (; point_shift < 0; ++point_shift) {
+        if (digits.back() != '0')
+            not_integer();
+        digits.pop_back();
+    }
+    if (negative)
+        out_of_range();
+    if (static_cast<long long>(digits.size()) + point_shift > 20)
+        out_of_range();
+    digits.append(static_cast<std::size_t>(point_shift), '0');
+    std::uint64_t value = 0;
+    for (char c : digits) {
+        const auto d = static_cast<std::uint64_t>(c - '0');
+        if (value > (UINT64_MAX - d) / 10)
+            out_of_range();
+        value = value * 10 + d;
+    }
+    if (value < min || value > max)
+        out_of_range();
+    return value;
+}
+
 Range parse_range(std::string_view text)
 {
     const auto colon = text.find(':');
     if (colon == std::string_view::npos)
-        throw std::invalid_argument("'" + std::string(text) + "' is not a range LO:HI");
+        throw std::invalid_argument("--range: " + quote_input(text) + " is not a range LO:HI");
     const Range r{parse_double(text.substr(0, colon), NumberSyntax::value),
                   parse_double(text.substr(colon + 1), NumberSyntax::value)};
     if (!std::isfinite(r.lo) || !std::isfinite(r.hi) || !(r.lo < r.hi))
-        throw std::invalid_argument("range '" + std::string(text) + "' needs finite LO < HI");
+        throw std::invalid_argument("--range: " + quote_input(text) + " needs finite LO < HI");
+    if (!std::isfinite(r.hi - r.lo))
+        throw std::invalid_argument("--range: " + quote_input(text) + " is too wide (HI - LO overflows)");
     return r;
 }
 

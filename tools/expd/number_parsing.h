@@ -16,7 +16,17 @@ enum class NumberSyntax {
 // std::invalid_argument with a one-line message on anything else, trailing junk included.
 double parse_double(std::string_view text, NumberSyntax syntax);
 
-// "LO:HI" with LO < HI, both finite.
+// A whole number in [min, max] for an option: decimal digits, or a decimal with a fraction
+// or an exponent whose value is an exact integer ("1e6", "2.5e3").  No sign wrap, no
+// saturation: "-1" and "1e30" are out of range, "10abc", "1.5" and "" are not integers.
+// Throws std::invalid_argument naming the option.
+std::uint64_t parse_count(std::string_view text, std::string_view option, std::uint64_t min, std::uint64_t max);
+
+// Input quoted for a message: at most about 60 characters, in single quotes, with control
+// characters, quotes and bytes outside printable ASCII escaped (\n, \x1b).
+std::string quote_input(std::string_view text);
+
+// "LO:HI" with LO < HI, both finite, and HI - LO finite.
 struct Range {
     double lo, hi;
 };

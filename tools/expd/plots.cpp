@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -18,11 +17,14 @@ namespace expd_tool {
 namespace {
 
 // The scripts take their file names as ARG1 (the PNG) and ARG2 (the data): passed to
-// gnuplot as separate arguments, never spliced into its command text.
+// gnuplot as separate arguments, never spliced into its command text.  Both are absolute
+// paths in a scratch directory the tool created, so that no name the user gives can
+// reach gnuplot's `set output` (where a leading '|' would open a pipe); the PNG is then
+// copied into the user's file.
 constexpr const char* error_vs_x_script = R"gp(
 set terminal pngcairo size 1000,560 font "sans,11"
 set output ARG1
-set title "Maximum error against x (|tail| <= 1/32), per bin"
+set title "Maximum error against x (|tail| <= 1/32, uniform and edge samples), per bin"
 set xlabel "x"
 set ylabel "max error (ulps)"
 set logscale y
@@ -46,10 +48,9 @@ set format x "2^{%L}"
 set format y "%g"
 set grid
 set key outside bottom center horizontal
-set arrow from 0.03125, graph 0 to 0.03125, graph 1 nohead dt 3 lc rgb "gray40"
-set label "1/32" at 0.03125, graph 0.95 offset 0.5,0
-plot ARG2 using 1:2 with linespoints lw 2 pt 7 ps 0.6 lc rgb "#1f77b4" title "__exp__D(x, tail)" noenhanced, \
-     ARG2 using 1:3 with linespoints lw 1 pt 5 ps 0.5 lc rgb "#d62728" title "exp(x + tail)", \
+plot ARG2 index 0 using 1:2 with linespoints lw 2 pt 7 ps 0.6 lc rgb "#1f77b4" title "__exp__D(x, tail)" noenhanced, \
+     ARG2 index 0 using 1:3 with linespoints lw 1 pt 5 ps 0.5 lc rgb "#d62728" title "exp(x + tail)", \
+     ARG2 index 1 using 1:2 with points pt 9 ps 1.4 lc rgb "#2ca02c" title "proved bound, |tail| <= tail_max" noenhanced, \
      1 with lines dt 2 lc rgb "black" title "1 ulp"
 )gp";
 
@@ -58,7 +59,8 @@ class ScratchDir {
 public:
     ScratchDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "expd-plot-XXXXXX").string();
+        std::string pattern =
+            std::filesystem::absolute(std::filesystem::temp_directory_path() / "expd-plot-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("cannot create a temporary directory for gnuplot");
         path_ = pattern;
@@ -74,13 +76,22 @@ private:
     std::filesystem::path path_;
 };
 
-void render(const char* script, const std::string& data, const std::string& png_path)
+void write_file(const std::string& path, const std::string& text)
+{
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    const bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (!f || std::fclose(f) != 0 || !ok)
+        throw std::runtime_error("cannot write gnuplot's input in " + path);
+}
+
+void render(const char* script, const std::string& data, OutputFile& png)
 {
     const ScratchDir dir;
     const auto script_path = (dir.path() / "plot.gp").string();
     const auto data_path = (dir.path() / "plot.dat").string();
-    std::ofstream(script_path) << script;
-    std::ofstream(data_path) << data;
+    const auto png_path = (dir.path() / "plot.png").string();
+    write_file(script_path, script);
+    write_file(data_path, data);
 
     std::vector<std::string> args = {"gnuplot", "-c", script_path, png_path, data_path};
     std::vector<char*> argv;
@@ -92,12 +103,13 @@ void render(const char* script, const std::string& data, const std::string& png_
         throw std::runtime_error("cannot run gnuplot (install gnuplot-nox)");
     int status = 0;
     if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("gnuplot failed to write '" + png_path + "'");
+        throw std::runtime_error(png.what_name() + ": gnuplot failed to draw the plot");
+    png.copy_from(png_path);
 }
 
 }  // namespace
 
-void plot_error_vs_x(const SweepResult& result, const SweepOptions& options, const std::string& png_path)
+void plot_error_vs_x(const SweepResult& result, const SweepOptions& options, OutputFile& png)
 {
     std::string data;
     const double width = (options.range.hi - options.range.lo) / static_cast<double>(result.x_bins.size());
@@ -111,10 +123,10 @@ void plot_error_vs_x(const SweepResult& result, const SweepOptions& options, con
                       std::max(b.kernel_max, 1e-3), std::max(b.libm_max, 1e-3));
         data += line;
     }
-    render(error_vs_x_script, data, png_path);
+    render(error_vs_x_script, data, png);
 }
 
-void plot_error_vs_tail(const SweepResult& result, const std::string& png_path)
+void plot_error_vs_tail(const SweepResult& result, OutputFile& png)
 {
     std::string data;
     char line[128];
@@ -128,7 +140,15 @@ void plot_error_vs_tail(const SweepResult& result, const std::string& png_path)
                       std::max(b.libm_max, 1e-3));
         data += line;
     }
-    render(error_vs_tail_script, data, png_path);
+    // Second data block: the stated bound of each tail class with one.
+    data += "\n\n";
+    for (std::size_t c = 0; c < TailClasses::proved_count; ++c) {
+        if (TailClasses::bound(c) == 0)
+            continue;
+        std::snprintf(line, sizeof line, "%.6g %.6g\n", TailClasses::bound(c), TailClasses::proved(c));
+        data += line;
+    }
+    render(error_vs_tail_script, data, png);
 }
 
 }  // namespace expd_tool

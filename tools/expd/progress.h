@@ -1,4 +1,5 @@
-// Progress of a long sweep on stderr: a live bar on a terminal, one final line otherwise.
+// Progress of a long sweep on stderr: a live line on a terminal, redrawn in place, then
+// a summary line; nothing when stderr is not a terminal (errors stay one line there).
 #pragma once
 
 #include <atomic>
@@ -6,9 +7,17 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace expd_tool {
+
+// "42 s", "12 min 5 s", "3 h 12 min", "19 d 7 h": a duration as the progress line shows it.
+std::string format_duration(double seconds);
+
+// The live progress line, cut to fit a terminal `columns` wide (it never reaches the last
+// column, so the terminal does not wrap it and a carriage return redraws it in place).
+std::string progress_line(std::uint64_t done, std::uint64_t total, double rate, double seconds_left, int columns);
 
 class Progress {
 public:
