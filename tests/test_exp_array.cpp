@@ -17,7 +17,7 @@
 #include "support/vector_check.h"
 
 #if EXPD_TEST_INTERNALS
-#include "exp_simd.h"
+#include "exp_lanes.h"
 #endif
 
 namespace {

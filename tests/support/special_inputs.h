@@ -19,10 +19,14 @@ constexpr double underflow_limit = from_bits(0xC0877AF8EBEAE354);  // -0x1.77af8
 constexpr double above_overflow_limit = from_bits(0x4086602B15B7ECF3);
 constexpr double below_underflow_limit = from_bits(0xC0877AF8EBEAE355);
 
-// The target's own NaN kinds: 0x7FF8000000000000 is a signalling NaN in MIPS's legacy
-// encoding, where a set top fraction bit marks the signalling kind.
+// The target's own NaN kinds.  In MIPS's legacy encoding a set top fraction bit marks the
+// signalling kind, so there 0x7FF8000000000000 signals and 0x7FF4000000000001 is quiet.
 constexpr double quiet_nan = std::numeric_limits<double>::quiet_NaN();
+#if defined(__mips__) && !defined(__mips_nan2008)
 constexpr double signalling_nan = std::numeric_limits<double>::signaling_NaN();
+#else
+constexpr double signalling_nan = from_bits(0x7FF4000000000001);
+#endif
 
 // x NaN: quiet and signalling, both signs, with payloads; the result must be x's bits.
 inline constexpr std::uint64_t nan_x_bits[] = {
