@@ -148,7 +148,8 @@ k_max="$(value k_max "$work/reduction.out")"
 r_head_max="$(value r_head_max "$work/reduction.out")"
 rho_max="$(value rho_max "$work/reduction.out")"
 reduction_k="$(value reduction_k "$work/reduction.out")"
-[ -n "$k_max" ] && [ -n "$r_head_max" ] && [ -n "$rho_max" ] && [ -n "$reduction_k" ] ||
+r_head_grid="$(value r_head_grid "$work/reduction.out")"
+[ -n "$k_max" ] && [ -n "$r_head_max" ] && [ -n "$rho_max" ] && [ -n "$reduction_k" ] && [ -n "$r_head_grid" ] ||
   fail "reduction.sollya printed no bounds: $(cat "$work/reduction.out" "$work/sollya.err")"
 
 sed_args=()
@@ -168,19 +169,25 @@ piece_bound() {
   local lo=$1 hi=$2 out
   sed -e "s/@rho_lo@/${lo}b-$grid/" -e "s/@rho_hi@/${hi}b-$grid/" "$work/model.g" > "$work/piece.g"
   "$gappa" "$work/piece.g" > "$work/gappa.out" 2>&1 || fail "gappa failed on [$lo, $hi]*2^-$grid: $(cat "$work/gappa.out")"
-  # "expr in [lo {..}, hi {..}]": the larger magnitude of the two ends.
-  magnitude() {
+  # "  expr in [lo {..}, hi {..}]" as a Sollya interval.
+  enclosure() {
     local ends
-    ends=$(grep -F "  $1 in [" "$work/gappa.out" | sed -e 's/^.* in \[//' -e 's/\]$//' -e 's/ {[^}]*}//g')
+    ends=$(awk -v name="  $1 in [" 'index($0, name) == 1' "$work/gappa.out" |
+           sed -e 's/^.* in \[//' -e 's/\]$//' -e 's/ {[^}]*}//g')
     [ -n "$ends" ] || fail "gappa proved no enclosure of $1 on [$lo, $hi]*2^-$grid: $(cat "$work/gappa.out")"
-    echo "max(abs(${ends%%, *}), abs(${ends##*, }))"
+    echo "[${ends%%, *}; ${ends##*, }]"
   }
+  magnitude() { local iv; iv=$(enclosure "$1"); echo "max(abs(inf($iv)), abs(sup($iv)))"; }
   {
     cat "$work/constants.sollya"
-    echo "rho_lo = ${lo}b-$grid; rho_hi = ${hi}b-$grid; reduction_k = $reduction_k;"
+    echo "rho_lo = ${lo}b-$grid; rho_hi = ${hi}b-$grid;"
+    echo "reduction_k = $reduction_k; r_head_grid = $r_head_grid;"
     echo "evaluation = $(magnitude 'e - (rho + W)');"
+    echo "evaluation_d = $(magnitude 'r_head - d - (rho + W)');"
     echo "rounding_r = $(magnitude 'rho - r');"
     echo "rounding_rl = $(magnitude 'r_low - (k * ln2_tail - tail)');"
+    echo "r_head_iv = $(enclosure r_head); d_iv = $(enclosure d);"
+    echo "s_iv = $(enclosure 'r_head - d'); e_iv = $(enclosure e);"
   } > "$work/piece.sollya"
   out=$(run_sollya "$work/piece.sollya" "$here/combine.sollya") || fail "combine.sollya failed: $(cat "$work/sollya.err")"
   grep -q '^bound = [0-9]*$' <<<"$out" || fail "no bound on [$lo, $hi]*2^-$grid: $out $(cat "$work/sollya.err")"
