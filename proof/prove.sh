@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Proves an upper bound, in ulps, on the error of __exp__D for one tail class.
 #
-#   proof/prove.sh [--check] [--verbose] TAIL_MAX
+#   proof/prove.sh [--check] [--verbose] [--source-dir DIR] TAIL_MAX
 #
 # TAIL_MAX is the class |tail| <= TAIL_MAX, written as in src/exp_error_bounds.h (a hex
 # float such as 0x1p-5, or 0).  The proof reads the constants from src/exp_constants.h and
@@ -11,28 +11,30 @@
 # piece until it is narrow.  It prints the bound, rounded up to 10^-6 ulp.  With --check it
 # fails unless the class has an entry in src/exp_error_bounds.h at least as large.
 #
-# GAPPA and SOLLYA name the tools (default: found on PATH).  docs/proof.md explains the
-# method.
+# --source-dir reads the three headers from DIR instead of src/ (the tests use it on
+# deliberately broken copies).  GAPPA and SOLLYA name the tools (default: found on PATH).
+# docs/proof.md explains the method.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
-constants_h="$root/src/exp_constants.h"
-steps_h="$root/src/exp_steps.h"
-bounds_h="$root/src/exp_error_bounds.h"
 model="$here/exp_evaluation.g"
 
-check=0 verbose=0 tail_arg=""
+check=0 verbose=0 tail_arg="" source_dir="$root/src"
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check=1 ;;
     --verbose) verbose=1 ;;
+    --source-dir) source_dir="$2"; shift ;;
     -*) echo "prove.sh: unknown option $1" >&2; exit 2 ;;
     *) tail_arg="$1" ;;
   esac
   shift
 done
-[ -n "$tail_arg" ] || { echo "usage: prove.sh [--check] [--verbose] TAIL_MAX" >&2; exit 2; }
+[ -n "$tail_arg" ] || { echo "usage: prove.sh [--check] [--verbose] [--source-dir DIR] TAIL_MAX" >&2; exit 2; }
+constants_h="$source_dir/exp_constants.h"
+steps_h="$source_dir/exp_steps.h"
+bounds_h="$source_dir/exp_error_bounds.h"
 
 fail() { echo "prove.sh: $*" >&2; exit 1; }
 
