@@ -4,17 +4,16 @@
 // Every expected value, flag and errno comes from expd_ref::exp_steps (MPFR, one rounding
 // per step, flags from MPFR's exact results).  Inputs are drawn from a fixed-seed
 // std::mt19937_64 (its sequence is fixed by the C++ standard) and built from integers or
-// with MPFR, so the file is identical on every run.  The one use of double arithmetic is
-// the screen in find_sensitive(), which only proposes candidates that MPFR then confirms.
+// with MPFR, so the file is identical on every run.  Double arithmetic serves only to
+// propose inputs (the screen in find_sensitive(), and single correctly rounded products
+// in find_r_low_sensitive()), the same on every IEEE machine; MPFR confirms each one.
 #include <mpfr.h>
 
 #include <algorithm>
-#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
