@@ -369,14 +369,21 @@ public:
     void draw(long i, double* x, double* tail)
     {
         switch (i % 5) {
-        case 0:  // near a reduction boundary, where k and the inexactness of t change
-            *x = step_ulps(boundaries_[static_cast<std::size_t>(rng_.integer(0, k_max - k_min - 1))],
-                           static_cast<int>(rng_.integer(-3, 3)));
+        case 0: {  // near a reduction boundary, where k and the inexactness of t change
+            // One draw per statement: the order of evaluation of arguments is unspecified.
+            const double boundary = boundaries_[static_cast<std::size_t>(rng_.integer(0, k_max - k_min - 1))];
+            *x = step_ulps(boundary, static_cast<int>(rng_.integer(-3, 3)));
             *tail = 0.0;
             return;
+        }
         case 1: *x = main_x(); *tail = draw_tail(rng_, TailClass::tiny); return;
         case 2: *x = main_x(); *tail = draw_tail(rng_, TailClass::small); return;
-        case 3: *x = main_x(); *tail = scaled(-1, 1, 0) * scaled(0, 1ll << 52, -52) * 0.1; return;
+        case 3: {
+            *x = main_x();
+            const double sign = rng_.coin() ? -1.0 : 1.0;
+            *tail = sign * scaled(0, std::int64_t{1} << 52, -52) * 0.1;  // |tail| <= 0.1
+            return;
+        }
         default: *x = main_x(); *tail = scaled(-3ll << 50, 3ll << 50, -50); return;
         }
     }
