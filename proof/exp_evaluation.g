@@ -91,11 +91,14 @@ W = r * Q / (2 - Q);
   /\ tail in [-@tail_max@, @tail_max@]
   ->
   e - (rho + W) in ?
+  /\ (r_head - d) - (rho + W) in ?
   /\ rho - r in ?
-  /\ r_low - (k * ln2_tail - tail) in ? }
+  /\ r_low - (k * ln2_tail - tail) in ?
+  /\ r_head in ? /\ d in ? /\ r_head - d in ? /\ e in ? }
 
 # The error of e is its own rounding, the rounding of d and the error of w.
 e - (rho + W) -> (e - (r_head - d)) + ((r_low - w) - d) + (w - W)   { 2 - Q <> 0 };
+(r_head - d) - (rho + W) -> ((r_low - w) - d) + (w - W)   { 2 - Q <> 0 };
 # The error of q reaches w through both r*q and 2 - q; taken together its weight is
 # 2r/((2 - q)(2 - Q)), smaller than the sum of the two separate weights.
 w - W -> (w - r * q / (2 - q)) + 2 * r * (q - Q) / ((2 - q) * (2 - Q))   { 2 - q <> 0, 2 - Q <> 0 };

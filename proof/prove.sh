@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Proves an upper bound, in ulps, on the error of __exp__D for one tail class.
 #
-#   proof/prove.sh [--check] [--verbose] TAIL_MAX
+#   proof/prove.sh [--check] [--verbose] [--source-dir DIR] TAIL_MAX
 #
 # TAIL_MAX is the class |tail| <= TAIL_MAX, written as in src/exp_error_bounds.h (a hex
 # float such as 0x1p-5, or 0).  The proof reads the constants from src/exp_constants.h and
@@ -11,28 +11,30 @@
 # piece until it is narrow.  It prints the bound, rounded up to 10^-6 ulp.  With --check it
 # fails unless the class has an entry in src/exp_error_bounds.h at least as large.
 #
-# GAPPA and SOLLYA name the tools (default: found on PATH).  docs/proof.md explains the
-# method.
+# --source-dir reads the three headers from DIR instead of src/ (the tests use it on
+# deliberately broken copies).  GAPPA and SOLLYA name the tools (default: found on PATH).
+# docs/proof.md explains the method.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
-constants_h="$root/src/exp_constants.h"
-steps_h="$root/src/exp_steps.h"
-bounds_h="$root/src/exp_error_bounds.h"
 model="$here/exp_evaluation.g"
 
-check=0 verbose=0 tail_arg=""
+check=0 verbose=0 tail_arg="" source_dir="$root/src"
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check=1 ;;
     --verbose) verbose=1 ;;
+    --source-dir) source_dir="$2"; shift ;;
     -*) echo "prove.sh: unknown option $1" >&2; exit 2 ;;
     *) tail_arg="$1" ;;
   esac
   shift
 done
-[ -n "$tail_arg" ] || { echo "usage: prove.sh [--check] [--verbose] TAIL_MAX" >&2; exit 2; }
+[ -n "$tail_arg" ] || { echo "usage: prove.sh [--check] [--verbose] [--source-dir DIR] TAIL_MAX" >&2; exit 2; }
+constants_h="$source_dir/exp_constants.h"
+steps_h="$source_dir/exp_steps.h"
+bounds_h="$source_dir/exp_error_bounds.h"
 
 fail() { echo "prove.sh: $*" >&2; exit 1; }
 
@@ -148,7 +150,8 @@ k_max="$(value k_max "$work/reduction.out")"
 r_head_max="$(value r_head_max "$work/reduction.out")"
 rho_max="$(value rho_max "$work/reduction.out")"
 reduction_k="$(value reduction_k "$work/reduction.out")"
-[ -n "$k_max" ] && [ -n "$r_head_max" ] && [ -n "$rho_max" ] && [ -n "$reduction_k" ] ||
+r_head_grid="$(value r_head_grid "$work/reduction.out")"
+[ -n "$k_max" ] && [ -n "$r_head_max" ] && [ -n "$rho_max" ] && [ -n "$reduction_k" ] && [ -n "$r_head_grid" ] ||
   fail "reduction.sollya printed no bounds: $(cat "$work/reduction.out" "$work/sollya.err")"
 
 sed_args=()
@@ -168,19 +171,25 @@ piece_bound() {
   local lo=$1 hi=$2 out
   sed -e "s/@rho_lo@/${lo}b-$grid/" -e "s/@rho_hi@/${hi}b-$grid/" "$work/model.g" > "$work/piece.g"
   "$gappa" "$work/piece.g" > "$work/gappa.out" 2>&1 || fail "gappa failed on [$lo, $hi]*2^-$grid: $(cat "$work/gappa.out")"
-  # "expr in [lo {..}, hi {..}]": the larger magnitude of the two ends.
-  magnitude() {
+  # "  expr in [lo {..}, hi {..}]" as a Sollya interval.
+  enclosure() {
     local ends
-    ends=$(grep -F "  $1 in [" "$work/gappa.out" | sed -e 's/^.* in \[//' -e 's/\]$//' -e 's/ {[^}]*}//g')
+    ends=$(awk -v name="  $1 in [" 'index($0, name) == 1' "$work/gappa.out" |
+           sed -e 's/^.* in \[//' -e 's/\]$//' -e 's/ {[^}]*}//g')
     [ -n "$ends" ] || fail "gappa proved no enclosure of $1 on [$lo, $hi]*2^-$grid: $(cat "$work/gappa.out")"
-    echo "max(abs(${ends%%, *}), abs(${ends##*, }))"
+    echo "[${ends%%, *}; ${ends##*, }]"
   }
+  magnitude() { local iv; iv=$(enclosure "$1"); echo "max(abs(inf($iv)), abs(sup($iv)))"; }
   {
     cat "$work/constants.sollya"
-    echo "rho_lo = ${lo}b-$grid; rho_hi = ${hi}b-$grid; reduction_k = $reduction_k;"
+    echo "rho_lo = ${lo}b-$grid; rho_hi = ${hi}b-$grid;"
+    echo "reduction_k = $reduction_k; r_head_grid = $r_head_grid;"
     echo "evaluation = $(magnitude 'e - (rho + W)');"
+    echo "evaluation_d = $(magnitude 'r_head - d - (rho + W)');"
     echo "rounding_r = $(magnitude 'rho - r');"
     echo "rounding_rl = $(magnitude 'r_low - (k * ln2_tail - tail)');"
+    echo "r_head_iv = $(enclosure r_head); d_iv = $(enclosure d);"
+    echo "s_iv = $(enclosure 'r_head - d'); e_iv = $(enclosure e);"
   } > "$work/piece.sollya"
   out=$(run_sollya "$work/piece.sollya" "$here/combine.sollya") || fail "combine.sollya failed: $(cat "$work/sollya.err")"
   grep -q '^bound = [0-9]*$' <<<"$out" || fail "no bound on [$lo, $hi]*2^-$grid: $out $(cat "$work/sollya.err")"

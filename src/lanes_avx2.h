@@ -8,9 +8,9 @@
 //     value and the inexact flag of the scalar conversion to int32 and back for |t| < 2^11
 //     (a -0 k for t in (-1, -0] changes nothing: lanes_scalar.h);
 //   - scale forms y * 2^k as (y * 2^k1) * 2^k2 with k1 = floor(k/2), k2 = k - k1, for y and
-//     k in the vector domain (exp_lanes.h): y is near 1, so the first product is exact and
-//     is an addition to y's exponent field; the second rounds once, as scalb does,
-//     subnormal results included, with the same underflow and inexact flags.
+//     k in the vector domain (exp_lanes.h): y is near 1, so the first product is exact;
+//     the second rounds once, as scalb does, subnormal results included, with the same
+//     underflow and inexact flags.
 // The domain test compares bit patterns as integers, which raises no flag whatever the input.
 //
 // Include only from a file compiled for AVX2 and FMA (exp_lanes_avx2.cpp).
@@ -67,17 +67,20 @@ struct Avx2Lanes {
     [[gnu::always_inline]] static Vec to_double(Vec k) { return k; }
     [[gnu::always_inline]] static Vec scale(Vec y, Vec k) { EXPD_EACH(scale_block(y.b[i], k.b[i])); }
 
-    // (y * 2^k1) * 2^k2.  The integers come from k + 2048 read off the bits of
-    // k + (2^52 + 2^51 + 2048), an exact sum with unit spacing (|k| < 2^11).
+    // (y * 2^k1) * 2^k2, both powers of two built from the bits of
+    // k + (2^52 + 2^51 + 2046), an exact sum with unit spacing whose low bits hold k + 2046
+    // (between 973 and 3069 in the vector domain, where -1073 <= k <= 1023):
+    //   (k + 2046) >> 1 = k1 + 1023, the biased exponent of 2^k1 (the rest of the sum is
+    //   even and is shifted out by << 52);
+    //   (k + 2046) << 52 minus that field is (k - k1 + 1023) << 52, the bits of 2^k2.
+    // Both exponents lie between -537 and 512: the powers are normal, y * 2^k1 is exact
+    // (y is in [0.6, 1.7]), and the second product rounds once.
     [[gnu::always_inline]] static __m256d scale_block(__m256d y, __m256d k)
     {
-        const __m256i biased = _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(k, _mm256_set1_pd(0x1.8p52 + 2048.0))),
-                                                _mm256_castpd_si256(_mm256_set1_pd(0x1.8p52)));  // k + 2048 > 0
-        const __m256i half = _mm256_srli_epi64(biased, 1);                                     // k1 + 1024
-        const __m256i k1_field = _mm256_sub_epi64(_mm256_slli_epi64(half, 52), _mm256_set1_epi64x(1024ll << 52));
-        const __m256i k2_biased = _mm256_sub_epi64(_mm256_sub_epi64(biased, half), _mm256_set1_epi64x(1));  // k2 + 1023
-        const __m256d y_k1 = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(y), k1_field));
-        return _mm256_mul_pd(y_k1, _mm256_castsi256_pd(_mm256_slli_epi64(k2_biased, 52)));
+        const __m256i bits = _mm256_castpd_si256(_mm256_add_pd(k, _mm256_set1_pd(0x1.8p52 + 2046.0)));
+        const __m256i pow2_k1 = _mm256_slli_epi64(_mm256_srli_epi64(bits, 1), 52);
+        const __m256i pow2_k2 = _mm256_sub_epi64(_mm256_slli_epi64(bits, 52), pow2_k1);
+        return _mm256_mul_pd(_mm256_mul_pd(y, _mm256_castsi256_pd(pow2_k1)), _mm256_castsi256_pd(pow2_k2));
     }
 
     // The lane loop's memory operations.  A partial block of count < 4 elements fills the

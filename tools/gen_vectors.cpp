@@ -4,17 +4,16 @@
 // Every expected value, flag and errno comes from expd_ref::exp_steps (MPFR, one rounding
 // per step, flags from MPFR's exact results).  Inputs are drawn from a fixed-seed
 // std::mt19937_64 (its sequence is fixed by the C++ standard) and built from integers or
-// with MPFR, so the file is identical on every run.  The one use of double arithmetic is
-// the screen in find_sensitive(), which only proposes candidates that MPFR then confirms.
+// with MPFR, so the file is identical on every run.  Double arithmetic serves only to
+// propose inputs (the screen in find_sensitive(), and single correctly rounded products
+// in find_r_low_sensitive()), the same on every IEEE machine; MPFR confirms each one.
 #include <mpfr.h>
 
 #include <algorithm>
-#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -370,14 +369,21 @@ public:
     void draw(long i, double* x, double* tail)
     {
         switch (i % 5) {
-        case 0:  // near a reduction boundary, where k and the inexactness of t change
-            *x = step_ulps(boundaries_[static_cast<std::size_t>(rng_.integer(0, k_max - k_min - 1))],
-                           static_cast<int>(rng_.integer(-3, 3)));
+        case 0: {  // near a reduction boundary, where k and the inexactness of t change
+            // One draw per statement: the order of evaluation of arguments is unspecified.
+            const double boundary = boundaries_[static_cast<std::size_t>(rng_.integer(0, k_max - k_min - 1))];
+            *x = step_ulps(boundary, static_cast<int>(rng_.integer(-3, 3)));
             *tail = 0.0;
             return;
+        }
         case 1: *x = main_x(); *tail = draw_tail(rng_, TailClass::tiny); return;
         case 2: *x = main_x(); *tail = draw_tail(rng_, TailClass::small); return;
-        case 3: *x = main_x(); *tail = scaled(-1, 1, 0) * scaled(0, 1ll << 52, -52) * 0.1; return;
+        case 3: {
+            *x = main_x();
+            const double sign = rng_.coin() ? -1.0 : 1.0;
+            *tail = sign * scaled(0, std::int64_t{1} << 52, -52) * 0.1;  // |tail| <= 0.1
+            return;
+        }
         default: *x = main_x(); *tail = scaled(-3ll << 50, 3ll << 50, -50); return;
         }
     }

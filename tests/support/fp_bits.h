@@ -1,4 +1,5 @@
-// Bit-level comparison of binary64 results, the one equality the tests use.
+// The one bit helper of the tests and tools: bit patterns of binary64 values, and the
+// bit-level comparison of results, the one equality the tests use.
 #pragma once
 
 #include <bit>
@@ -8,8 +9,8 @@
 
 namespace expd_test {
 
-inline std::uint64_t bits(double d) { return std::bit_cast<std::uint64_t>(d); }
-inline double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
+constexpr std::uint64_t bits(double d) { return std::bit_cast<std::uint64_t>(d); }
+constexpr double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
 
 // Classified on bits, so that no compiler option can fold it away.
 inline bool is_nan(double d) { return (bits(d) & 0x7FFFFFFFFFFFFFFF) > 0x7FF0000000000000; }

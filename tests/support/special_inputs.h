@@ -3,13 +3,12 @@
 // that make a main-path result NaN.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <limits>
 
-namespace expd_test::special {
+#include "support/fp_bits.h"
 
-constexpr double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
+namespace expd_test::special {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double largest_finite = from_bits(0x7FEFFFFFFFFFFFFF);

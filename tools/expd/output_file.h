@@ -5,7 +5,8 @@
 // and renamed over the destination only when commit() has flushed and closed it without
 // error.  Anything else that exists under the name (a terminal, /dev/null, a pipe) is
 // written in place.  The temporary names are registered with a SIGINT/SIGTERM/SIGHUP
-// handler that removes them before the signal ends the process.
+// handler that removes them before the signal ends the process (SIGPIPE too: a reader
+// of standard output that went away).
 #pragma once
 
 #include <cstdio>
@@ -44,8 +45,8 @@ private:
 // paths ignored.  Throws std::invalid_argument.
 void check_distinct_outputs(const std::vector<std::pair<std::string, std::string>>& outputs);
 
-// Installs the handler that removes registered temporary files on SIGINT, SIGTERM and
-// SIGHUP, then lets the signal end the process as it would have.
+// Installs the handler that removes registered temporary files on SIGINT, SIGTERM,
+// SIGHUP and SIGPIPE, then lets the signal end the process as it would have.
 void remove_temporaries_on_signal();
 
 }  // namespace expd_tool

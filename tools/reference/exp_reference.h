@@ -3,7 +3,9 @@
 // Nothing here uses the machine's floating-point arithmetic on the values it computes:
 // every operation goes through MPFR at 53 bits with the binary64 exponent range and
 // gradual underflow, so the reference does not share the compiler's code generation
-// with the kernel it checks.  Doubles only cross the interface (exact conversions).
+// with the kernel it checks.  Doubles only cross the interface (exact conversions).  The
+// exception flags of each operation are derived from MPFR's exact results and ternary
+// values as IEEE 754 defines them, never read from the machine's floating-point environment.
 #pragma once
 
 #include <cstdint>
