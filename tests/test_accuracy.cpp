@@ -1,72 +1,52 @@
 // Accuracy against MPFR's e^(x + tail) with the sum formed exactly.
+//
+// The bound asserted for each tail class is the stated one (src/exp_error_bounds.h, held
+// by the proof tests); the inputs are those of the expd tool: edge samples, where the
+// reduced argument and the tail are both at their largest and the errors peak, and a
+// uniform sweep of the range.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <random>
 #include <thread>
 #include <vector>
 
+#include "exp_error_bounds.h"
 #include "expd.h"
 #include "reference/exp_reference.h"
+#include "expd/sampling.h"
 #include "support/fp_bits.h"
 
 namespace {
 
 using namespace expd_test;
 
-constexpr double overflow_limit = 0x1.6602b15b7ecf2p+9;
-constexpr double underflow_limit = -0x1.77af8ebeae354p+9;
-
 struct Worst {
     double error = 0, x = 0, tail = 0, got = 0;
 };
 
-// Inputs over the whole range: half uniform in value, half uniform over the doubles
-// (log-uniform magnitude, which reaches tiny x); tails zero or log-uniform up to max_tail.
-class InputStream {
-public:
-    InputStream(std::uint64_t seed, double max_tail) : rng_(seed), max_tail_(max_tail) {}
+// Results in the normal range only: e^-708 is above 2^-1022, e^709.0625 below the
+// largest double for every tail of the classes.
+constexpr double normal_lo = -708.0, normal_hi = 709.0;
 
-    void next(double& x, double& tail)
-    {
-        if (rng_() & 1) {
-            x = std::uniform_real_distribution<double>(underflow_limit, overflow_limit)(rng_);
-        } else {
-            const std::uint64_t lo = bits(0x1p-70), hi = bits(716.0);
-            x = from_bits(lo + rng_() % (hi - lo));
-            if (rng_() & 1)
-                x = -x;
-        }
-        const std::uint64_t t = rng_() % 8;
-        if (t == 0) {
-            tail = 0.0;
-        } else {
-            const std::uint64_t lo = bits(0x1p-80), hi = bits(max_tail_);
-            tail = from_bits(lo + rng_() % (hi - lo + 1));
-            if (rng_() & 1)
-                tail = -tail;
-        }
-    }
-
-private:
-    std::mt19937_64 rng_;
-    double max_tail_;
-};
-
-Worst sweep(std::uint64_t seed, long samples, double max_tail)
+// The worst of `samples` inputs for |tail| <= tail_max, half edge samples and half from
+// the uniform sweep, over all cores; the inputs depend on the seed only.
+Worst worst_over(std::uint64_t seed, std::uint64_t samples, double tail_max)
 {
     const unsigned n_threads = std::max(2u, std::thread::hardware_concurrency());
     std::vector<Worst> per_thread(n_threads);
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < n_threads; ++t)
         threads.emplace_back([&, t] {
-            InputStream in(seed + t, max_tail);
             Worst& w = per_thread[t];
-            for (long i = t; i < samples; i += n_threads) {
+            for (std::uint64_t i = t; i < samples; i += n_threads) {
                 double x, tail;
-                in.next(x, tail);
+                if (i & 1)
+                    expd_tool::draw_edge_sample(seed, i, normal_lo, normal_hi, tail_max, x, tail);
+                else
+                    expd_tool::draw_uniform_sample(seed, i, normal_lo, normal_hi, tail_max, x, tail);
                 const double got = __exp__D(x, tail);
                 const double e = expd_ref::ulp_error(got, x, tail);
                 if (e > w.error)
@@ -80,13 +60,36 @@ Worst sweep(std::uint64_t seed, long samples, double max_tail)
                              [](const Worst& a, const Worst& b) { return a.error < b.error; });
 }
 
-TEST(Accuracy, WithinOneUlpForTailsUpToOneThirtySecond)
+TEST(Accuracy, WithinTheStatedBoundOfEachTailClass)
 {
-    const long samples = 1'000'000;
-    const Worst w = sweep(20261222, samples, 0x1p-5);
-    std::printf("max error %.4f ulp over %ld inputs at x=%a tail=%a (got %a, correctly rounded %a)\n", w.error,
-                samples, w.x, w.tail, w.got, expd_ref::exp_correctly_rounded(w.x, w.tail));
-    EXPECT_LE(w.error, 1.0) << "x=" << hex(w.x) << " tail=" << hex(w.tail) << " got " << hex(w.got);
+    const std::uint64_t samples = 500'000;
+    for (const expd_detail::ErrorBound& b : expd_detail::exp_error_bounds) {
+        const Worst w = worst_over(20261222, samples, b.tail_max);
+        std::printf("|tail| <= %-8a max %.4f ulp (stated %.2f) over %llu inputs at x=%a tail=%a\n", b.tail_max,
+                    w.error, b.ulps, static_cast<unsigned long long>(samples), w.x, w.tail);
+        EXPECT_LE(w.error, b.ulps) << "|tail| <= " << hex(b.tail_max) << ": x=" << hex(w.x) << " tail=" << hex(w.tail)
+                                   << " got " << hex(w.got);
+    }
+}
+
+double stated_bound(double tail_max)
+{
+    for (const expd_detail::ErrorBound& b : expd_detail::exp_error_bounds)
+        if (b.tail_max == tail_max)
+            return b.ulps;
+    ADD_FAILURE() << "no stated bound for |tail| <= " << hex(tail_max);
+    return 0;
+}
+
+// What the documents say beyond the bounds: 1 ulp does not hold for |tail| <= 1/32, and
+// tails up to 1/16 go past the 1/32 bound.  A sampler that misses the edges of the
+// reduced range finds neither.
+TEST(Accuracy, WiderTailsExceedTheTighterBounds)
+{
+    const Worst w32 = worst_over(7, 400'000, 0x1p-5);
+    EXPECT_GT(w32.error, 1.0) << "no input above 1 ulp found for |tail| <= 1/32";
+    const Worst w16 = worst_over(7, 400'000, 0x1p-4);
+    EXPECT_GT(w16.error, stated_bound(0x1p-5)) << "no input above the 1/32 bound found for |tail| <= 1/16";
 }
 
 TEST(Accuracy, EIsOneUlpAboveTheNearestDouble)
