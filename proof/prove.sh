@@ -103,7 +103,7 @@ for name in "${!bits[@]}"; do
 done
 
 # Fused operations: calls of a function named fused (any qualification, e.g. L::fused).
-steps_fused=$(sed -E 's/[A-Za-z0-9_]+fused/_/g' "$work/steps_body" | grep -oE 'fused[[:space:]]*\(' | wc -l)
+steps_fused=$(sed -E 's/[A-Za-z0-9_]+fused/_/g' "$work/steps_body" | { grep -oE 'fused[[:space:]]*\(' || true; } | wc -l)
 table="$(grep '^#: ' "$model" | sed 's/^#: //')"
 model_fused=$(printf '%s\n' "$table" | awk -F'|' '$3 ~ /fused/' | wc -l)
 [ "$steps_fused" -eq "$model_fused" ] ||
@@ -113,7 +113,7 @@ model_fused=$(printf '%s\n' "$table" | awk -F'|' '$3 ~ /fused/' | wc -l)
 last=0
 while read -r name; do
   [ -n "$name" ] || continue
-  at=$(grep -nE "(^|[^A-Za-z0-9_.>])${name}(\[[^]]*\])?[[:space:]]*=([^=]|$)" "$work/steps_body" | head -1 | cut -d: -f1)
+  at=$( (grep -nE "(^|[^A-Za-z0-9_.>])${name}(\[[^]]*\])?[[:space:]]*=([^=]|$)" "$work/steps_body" || true) | head -1 | cut -d: -f1)
   [ -n "$at" ] || fail "src/exp_steps.h no longer assigns $name: update the model"
   [ "$at" -gt "$last" ] || fail "src/exp_steps.h assigns $name out of the model's order: update the model"
   last=$at
