@@ -10,6 +10,7 @@ packages=(
   libmpfr-dev libgmp-dev          # independent reference (vectors generator, accuracy tests, fuzzer)
   libcli11-dev                    # argument parsing of the expd tool
   gnuplot-nox                     # accuracy plots
+  gappa sollya                    # the machine-checked error bound (proof/)
   clang-14 libclang-rt-14-dev     # second compiler; libFuzzer and sanitizer runtimes
   g++-powerpc-linux-gnu binutils-powerpc-linux-gnu   # the 32-bit big-endian PowerPC target
   g++-aarch64-linux-gnu binutils-aarch64-linux-gnu   # AArch64
