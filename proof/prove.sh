@@ -2,6 +2,7 @@
 # Proves an upper bound, in ulps, on the error of __exp__D for one tail class.
 #
 #   proof/prove.sh [--check] [--verbose] [--source-dir DIR] TAIL_MAX
+#   proof/prove.sh --approximation
 #
 # TAIL_MAX is the class |tail| <= TAIL_MAX, written as in src/exp_error_bounds.h (a hex
 # float such as 0x1p-5, or 0).  The proof reads the constants from src/exp_constants.h and
@@ -10,6 +11,7 @@
 # and combines them with the approximation error (Sollya) into ulps, splitting the worst
 # piece until it is narrow.  It prints the bound, rounded up to 10^-6 ulp.  With --check it
 # fails unless the class has an entry in src/exp_error_bounds.h at least as large.
+# --approximation prints the approximation error of the rational form alone instead.
 #
 # --source-dir reads the three headers from DIR instead of src/ (the tests use it on
 # deliberately broken copies).  GAPPA and SOLLYA name the tools (default: found on PATH).
@@ -20,11 +22,12 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 model="$here/exp_evaluation.g"
 
-check=0 verbose=0 tail_arg="" source_dir="$root/src"
+check=0 verbose=0 approximation=0 tail_arg="" source_dir="$root/src"
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check=1 ;;
     --verbose) verbose=1 ;;
+    --approximation) approximation=1; tail_arg=0 ;;
     --source-dir) source_dir="$2"; shift ;;
     -*) echo "prove.sh: unknown option $1" >&2; exit 2 ;;
     *) tail_arg="$1" ;;
@@ -103,7 +106,7 @@ for name in "${!bits[@]}"; do
 done
 
 # Fused operations: calls of a function named fused (any qualification, e.g. L::fused).
-steps_fused=$(sed -E 's/[A-Za-z0-9_]+fused/_/g' "$work/steps_body" | grep -oE 'fused[[:space:]]*\(' | wc -l)
+steps_fused=$(sed -E 's/[A-Za-z0-9_]+fused/_/g' "$work/steps_body" | { grep -oE 'fused[[:space:]]*\(' || true; } | wc -l)
 table="$(grep '^#: ' "$model" | sed 's/^#: //')"
 model_fused=$(printf '%s\n' "$table" | awk -F'|' '$3 ~ /fused/' | wc -l)
 [ "$steps_fused" -eq "$model_fused" ] ||
@@ -113,7 +116,7 @@ model_fused=$(printf '%s\n' "$table" | awk -F'|' '$3 ~ /fused/' | wc -l)
 last=0
 while read -r name; do
   [ -n "$name" ] || continue
-  at=$(grep -nE "(^|[^A-Za-z0-9_.>])${name}(\[[^]]*\])?[[:space:]]*=([^=]|$)" "$work/steps_body" | head -1 | cut -d: -f1)
+  at=$( (grep -nE "(^|[^A-Za-z0-9_.>])${name}(\[[^]]*\])?[[:space:]]*=([^=]|$)" "$work/steps_body" || true) | head -1 | cut -d: -f1)
   [ -n "$at" ] || fail "src/exp_steps.h no longer assigns $name: update the model"
   [ "$at" -gt "$last" ] || fail "src/exp_steps.h assigns $name out of the model's order: update the model"
   last=$at
@@ -143,6 +146,13 @@ fi
 } > "$work/constants.sollya"
 
 run_sollya() { cat "$@" | "$sollya" --warnonstderr 2> "$work/sollya.err"; }
+if [ "$approximation" -eq 1 ]; then
+  run_sollya "$work/constants.sollya" "$here/approximation.sollya" > "$work/approximation.out" ||
+    fail "approximation.sollya failed: $(cat "$work/sollya.err")"
+  awk '$1 == "margin" { printf "|r| <= ln2/2 + %s: relative error of the rational form <= 2^%.2f\n", $2, $4 / 100 }' \
+    "$work/approximation.out"
+  exit 0
+fi
 run_sollya "$work/constants.sollya" "$here/reduction.sollya" > "$work/reduction.out" ||
   fail "reduction.sollya failed: $(cat "$work/sollya.err")"
 value() { sed -n "s/^$1 = \(.*\)$/\1/p" "$2"; }

@@ -19,9 +19,9 @@ build=(
   libcli11-dev                    # argument parsing of the expd tool
   gnuplot-nox                     # accuracy plots
 )
-test=("${build[@]}")
-bench=("${build[@]}" libbenchmark-dev libsleef-dev libqd-dev valgrind)
 proof=(gappa sollya)
+test=("${build[@]}" "${proof[@]}")   # the release suite runs the proof tests
+bench=("${build[@]}" libbenchmark-dev libsleef-dev libqd-dev valgrind)
 
 # Every platform row (a preset whose workflow is a test of the release build) and the
 # packages it needs beyond `build`.  Cross rows build GoogleTest from Debian's sources.
