@@ -85,17 +85,19 @@ done
 (( (16#${bits[ln2_head]#0x} & 0x1FFFFF) == 0 )) || fail "ln2_head has more than 32 significant bits"
 
 # --- Correspondence of the model with the steps -----------------------------------------
-# The body of exp_steps: from its definition to the matching brace, comments removed.
+# The steps' bodies, in source order: exp_reduce (k and r) and exp_reconstruct (e^r, y
+# and the scaling), each from its definition to the matching brace, comments removed.
 awk '
-  !started && /exp_steps[[:space:]]*\(/ && !/;[[:space:]]*$/ { started = 1 }
-  started {
+  !inside && /(exp_reduce|exp_reconstruct)[[:space:]]*\(/ && !/;[[:space:]]*$/ { inside = 1; depth = 0; opened = 0 }
+  inside {
     sub(/\/\/.*/, "")
     print
     n = gsub(/\{/, "{"); depth += n; opened += n
     depth -= gsub(/\}/, "}")
-    if (opened && depth == 0) exit
+    if (opened && depth == 0) inside = 0
   }' "$steps_h" > "$work/steps_body"
-[ -s "$work/steps_body" ] || fail "could not find the definition of exp_steps in src/exp_steps.h"
+[ "$(grep -cE '(exp_reduce|exp_reconstruct)[[:space:]]*\(' "$work/steps_body")" -eq 2 ] ||
+  fail "could not find the definitions of exp_reduce and exp_reconstruct in src/exp_steps.h"
 
 # Every constant the steps use must be one the proof reads.
 for name in "${!bits[@]}"; do
@@ -105,8 +107,8 @@ for name in "${!bits[@]}"; do
   fi
 done
 
-# Fused operations: calls of a function named fused (any qualification, e.g. L::fused).
-steps_fused=$(sed -E 's/[A-Za-z0-9_]+fused/_/g' "$work/steps_body" | { grep -oE 'fused[[:space:]]*\(' || true; } | wc -l)
+# Fused operations: calls of the vocabulary's fused and fused_sub (any qualification, e.g. L::fused).
+steps_fused=$(sed -E 's/[A-Za-z0-9_]+fused/_/g' "$work/steps_body" | { grep -oE 'fused(_sub)?[[:space:]]*\(' || true; } | wc -l)
 table="$(grep '^#: ' "$model" | sed 's/^#: //')"
 model_fused=$(printf '%s\n' "$table" | awk -F'|' '$3 ~ /fused/' | wc -l)
 [ "$steps_fused" -eq "$model_fused" ] ||
