@@ -174,7 +174,7 @@ sed "${sed_args[@]}" "$model" > "$work/model.g"
 # --- Pieces -------------------------------------------------------------------------------
 # Piece ends are integers in units of 2^-grid.  The pieces start 2^-coarse wide, cover
 # [-rho_max, rho_max] and split at 0; the worst piece is halved until it is 2^-fine wide.
-grid=12 coarse=5 fine=9
+grid=12 coarse=3 fine=9
 a_grid=$(run_sollya <(echo "prec = 300!; print(ceil($rho_max * 2^$grid)); quit;"))
 [[ "$a_grid" =~ ^[0-9]+$ ]] || fail "could not place the pieces: $a_grid"
 
