@@ -34,13 +34,24 @@ extern "C" {
 /*
  * __exp__D(x, tail) returns e^(x + tail) without ever rounding x + tail to one double.
  *
- * tail must be finite and small: for |tail| <= 1/32 the result is within 1 ulp of the
- * true value (not always correctly rounded); |tail| = 0.1 costs a few ulps, and tails of
- * order one give meaningless results.  The range tests look at x alone.
+ * tail must be finite and small.  Proved error bounds for results in the normal range,
+ * in ulps, in round-to-nearest (src/exp_error_bounds.h holds the figures, proof/ the proof):
+ *     tail = 0: 0.961    |tail| <= 2^-10: 0.962    |tail| <= 3/256: 0.992
+ *     |tail| <= 1/32: 1.193    |tail| <= 1/16: 2.325
+ * so within 1 ulp up to |tail| <= 3/256, not beyond; not always correctly rounded.  A
+ * subnormal result adds at most 1/2 ulp of the subnormal grid.  |tail| = 0.1 costs about
+ * ten ulps, and tails of order one give meaningless results.  The range tests look at x alone.
  *
- * Special values: NaN x is returned unchanged (bits as given); x = +inf gives +inf;
+ * Special values: NaN x is returned unchanged (bits as given; on 32-bit x86 the x87
+ * return register sets the quiet bit of a signalling NaN); x = +inf gives +inf;
  * x = -inf gives +0; finite x above ~716.02 overflows to +inf, below ~-751.37 underflows
  * to +0, both raising the IEEE flag.  A NaN, infinite or huge tail gives NaN.
+ *
+ * Flags are those of the arithmetic and of the final scalb call, among them two that may
+ * surprise: for 0 < |x + tail| below about 2^-511 the result is exactly 1.0, yet underflow
+ * (with inexact) is raised, because s = r*r underflows; and a subnormal result that the
+ * final scaling produces exactly raises inexact (from the earlier operations) but not
+ * underflow.  A signalling NaN x raises invalid in the quiet comparison that sorts it.
  * Results are stated for round-to-nearest; the rounding mode is neither read nor changed.
  * Thread-safe: no state, no allocation.
  */

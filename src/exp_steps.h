@@ -3,8 +3,9 @@
 // Method: k = nearest integer to x/ln2 (from x alone); r = (x - k*ln2_head) - (k*ln2_tail - tail)
 // with ln2 split in a 32-bit head and a tail; e^r ~ 1 + r + r*q/(2 - q) with
 // q = r - r^2*P(r^2), P of degree 4; result = 2^k * e^r, the only rounding of the scale.
-// Accuracy: within 1 ulp for |tail| <= 1/32 (the figures per tail class are in
-// exp_error_bounds.h); not correctly rounded (x = 1 gives one ulp above the nearest double to e).
+// Accuracy: proved bounds per tail class in exp_error_bounds.h (proof/): within 1 ulp up
+// to |tail| <= 3/256, 1.193 ulp at 1/32; not correctly rounded (x = 1 gives one ulp above
+// the nearest double to e).
 //
 // The steps are a template over a vocabulary of lane operations (lanes_scalar.h: one
 // double; lanes_avx2.h: N interleaved __m256d; lanes_neon.h: N interleaved float64x2_t).

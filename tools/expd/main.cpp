@@ -273,7 +273,7 @@ std::string percent(std::uint64_t part, std::uint64_t whole)
 
 // The accuracy command's options as given, parsed and checked before any sampling starts.
 struct AccuracyArgs {
-    std::string samples, range, tail_max, threads, seed, search_steps, csv, plot, tail_plot;
+    std::string samples, range, tail_max, threads, seed, search_steps, csv, plot, tail_plot, bounds_plot;
     bool json = false;
     std::vector<std::string> given;  // the options on the command line, an empty value included
     bool has(const char* option) const { return std::find(given.begin(), given.end(), option) != given.end(); }
@@ -301,10 +301,10 @@ SweepOptions parse_accuracy_args(const AccuracyArgs& a)
         if (!(o.tail_max >= 0) || std::isinf(o.tail_max))
             throw UsageError("--tail-max: " + quote_input(a.tail_max) + " needs a finite value >= 0");
     }
-    for (const auto& [option, path] : {std::pair{"--csv", &a.csv}, {"--plot", &a.plot}, {"--tail-plot", &a.tail_plot}})
+    for (const auto& [option, path] : {std::pair{"--csv", &a.csv}, {"--plot", &a.plot}, {"--tail-plot", &a.tail_plot}, {"--bounds-plot", &a.bounds_plot}})
         if (a.has(option) && path->empty())
             throw UsageError(std::string(option) + " needs a file name");
-    check_distinct_outputs({{"--csv", a.csv}, {"--plot", a.plot}, {"--tail-plot", a.tail_plot}});
+    check_distinct_outputs({{"--csv", a.csv}, {"--plot", a.plot}, {"--tail-plot", a.tail_plot}, {"--bounds-plot", a.bounds_plot}});
     o.csv_name = a.csv;
     return o;
 }
@@ -449,13 +449,15 @@ int run_accuracy(const AccuracyArgs& args)
     SweepOptions options = parse_accuracy_args(args);
     // Every output is opened now: an unwritable one fails before the sampling starts.
     remove_temporaries_on_signal();
-    std::unique_ptr<OutputFile> csv, plot, tail_plot;
+    std::unique_ptr<OutputFile> csv, plot, tail_plot, bounds_plot;
     if (!args.csv.empty())
         csv = std::make_unique<OutputFile>(args.csv, "--csv");
     if (!args.plot.empty())
         plot = std::make_unique<OutputFile>(args.plot, "--plot");
     if (!args.tail_plot.empty())
         tail_plot = std::make_unique<OutputFile>(args.tail_plot, "--tail-plot");
+    if (!args.bounds_plot.empty())
+        bounds_plot = std::make_unique<OutputFile>(args.bounds_plot, "--bounds-plot");
     options.csv = csv ? csv->stream() : nullptr;
 
     if (!args.json)
@@ -473,14 +475,16 @@ int run_accuracy(const AccuracyArgs& args)
         plot_error_vs_x(result, options, *plot);
     if (tail_plot)
         plot_error_vs_tail(result, *tail_plot);
-    for (OutputFile* f : {csv.get(), plot.get(), tail_plot.get()})
+    if (bounds_plot)
+        plot_bounds(result, *bounds_plot);
+    for (OutputFile* f : {csv.get(), plot.get(), tail_plot.get(), bounds_plot.get()})
         if (f)
             f->commit();
     if (args.json) {
         print_json(result, options);
     } else {
         print_report(result, options);
-        for (OutputFile* f : {csv.get(), plot.get(), tail_plot.get()})
+        for (OutputFile* f : {csv.get(), plot.get(), tail_plot.get(), bounds_plot.get()})
             if (f)
                 std::printf("wrote %s\n", quote_input(f->path()).c_str());
     }
@@ -546,6 +550,8 @@ int main(int argc, char** argv)
     accuracy->add_option("--csv", args.csv, "Write one CSV row per sample to FILE");
     accuracy->add_option("--plot", args.plot, "Write the error-against-x plot to FILE (PNG, gnuplot)");
     accuracy->add_option("--tail-plot", args.tail_plot, "Write the error-against-|tail| plot to FILE (PNG, gnuplot)");
+    accuracy->add_option("--bounds-plot", args.bounds_plot,
+                         "Write the plot of the proved bound and the largest error found per tail class to FILE (PNG, gnuplot)");
     accuracy->add_flag("--json", args.json, "Print the report as one JSON object");
 
     int status = 0;
@@ -566,7 +572,7 @@ int main(int argc, char** argv)
                 print_evaluation(x, tail, *mode);
         } else {
             for (const char* option : {"--samples", "--range", "--tail-max", "--threads", "--seed", "--search-steps",
-                                       "--csv", "--plot", "--tail-plot"})
+                                       "--csv", "--plot", "--tail-plot", "--bounds-plot"})
                 if (accuracy->get_option(option)->count() > 0)
                     args.given.push_back(option);
             status = run_accuracy(args);

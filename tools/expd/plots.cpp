@@ -54,6 +54,24 @@ plot ARG2 index 0 using 1:2 with linespoints lw 2 pt 7 ps 0.6 lc rgb "#1f77b4" t
      1 with lines dt 2 lc rgb "black" title "1 ulp"
 )gp";
 
+constexpr const char* bounds_script = R"gp(
+set terminal pngcairo size 1000,560 font "sans,11"
+set output ARG1
+set termoption noenhanced
+set title "Proved bound and largest error found, per tail class (results in the normal range)"
+set ylabel "error (ulps)"
+set yrange [0:*]
+set grid ytics
+set key top left
+set style data histogram
+set style histogram clustered gap 1
+set style fill solid 0.85 border -1
+set boxwidth 0.9
+plot ARG2 using 2:xtic(1) lc rgb "#2ca02c" title "proved bound", \
+     ARG2 using 3 lc rgb "#1f77b4" title "largest error found", \
+     1 with lines dt 2 lc rgb "black" title "1 ulp"
+)gp";
+
 // A private scratch directory, removed on scope exit.
 class ScratchDir {
 public:
@@ -108,6 +126,21 @@ void render(const char* script, const std::string& data, OutputFile& png)
 }
 
 }  // namespace
+
+void plot_bounds(const SweepResult& result, OutputFile& png)
+{
+    std::string data;
+    char line[160];
+    for (std::size_t c = 0; c < TailClasses::proved_count; ++c) {
+        if (!result.found[c].seen())
+            continue;
+        const std::string label = TailClasses::label(c);
+        std::snprintf(line, sizeof line, "\"%s\" %.6g %.6g\n", label.c_str(), TailClasses::proved(c),
+                      result.found[c].ulps);
+        data += line;
+    }
+    render(bounds_script, data, png);
+}
 
 void plot_error_vs_x(const SweepResult& result, const SweepOptions& options, OutputFile& png)
 {

@@ -15,4 +15,8 @@ void plot_error_vs_x(const SweepResult& result, const SweepOptions& options, Out
 // stated bound of each tail class.
 void plot_error_vs_tail(const SweepResult& result, OutputFile& png);
 
+// Per tail class with a stated bound: the proved bound beside the largest error the run
+// found (samples and local search).
+void plot_bounds(const SweepResult& result, OutputFile& png);
+
 }  // namespace expd_tool
