@@ -1,0 +1,22 @@
+# The documents quote the stated bounds: each figure of src/exp_error_bounds.h must appear
+# in every quoting document, so that a changed bound cannot leave a stale promise behind.
+#   cmake -DBOUNDS=<exp_error_bounds.h> "-DDOCUMENTS=<file>;<file>..." -P check_quoted_bounds.cmake
+file(STRINGS "${BOUNDS}" entries REGEX "^[ \t]*\\{[^}]*,[^}]*\\},")
+if(NOT entries)
+  message(FATAL_ERROR "no {tail_max, ulps} entries in ${BOUNDS}")
+endif()
+set(missing "")
+foreach(document IN LISTS DOCUMENTS)
+  file(READ "${document}" text)
+  foreach(entry IN LISTS entries)
+    string(REGEX MATCH ",[ \t]*([0-9.]+)[ \t]*\\}" _ "${entry}")
+    set(figure "${CMAKE_MATCH_1}")
+    string(REPLACE "." "\\." pattern "${figure}")
+    if(NOT text MATCHES "(^|[^0-9.])${pattern}([^0-9]|$)")
+      string(APPEND missing "\n  ${document} does not quote ${figure}")
+    endif()
+  endforeach()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "stated bounds not quoted:${missing}")
+endif()
