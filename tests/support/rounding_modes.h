@@ -1,5 +1,6 @@
 // The four IEEE rounding directions: one table with the names, the letters of the
-// vectors file and the <cfenv> macros, shared by the tests, the generator and the reference.
+// vectors file, the <cfenv> macros and the command-line names, shared by the tests, the
+// generator, the reference and the expd tool.
 #pragma once
 
 #include <cfenv>
@@ -11,15 +12,16 @@ enum class Rounding { nearest, upward, downward, toward_zero };
 struct RoundingMode {
     Rounding mode;
     char letter;       // in the vectors file
-    const char* name;  // in messages
-    int fe;            // for std::fesetround
+    const char* name;    // in messages
+    int fe;              // for std::fesetround
+    const char* option;  // on command lines (expd eval --rounding)
 };
 
 inline constexpr RoundingMode rounding_modes[] = {
-    {Rounding::nearest, 'n', "to nearest", FE_TONEAREST},
-    {Rounding::upward, 'u', "upward", FE_UPWARD},
-    {Rounding::downward, 'd', "downward", FE_DOWNWARD},
-    {Rounding::toward_zero, 'z', "toward zero", FE_TOWARDZERO},
+    {Rounding::nearest, 'n', "to nearest", FE_TONEAREST, "nearest"},
+    {Rounding::upward, 'u', "upward", FE_UPWARD, "upward"},
+    {Rounding::downward, 'd', "downward", FE_DOWNWARD, "downward"},
+    {Rounding::toward_zero, 'z', "toward zero", FE_TOWARDZERO, "toward-zero"},
 };
 
 static_assert(rounding_modes[1].mode == Rounding::upward && rounding_modes[3].mode == Rounding::toward_zero,

@@ -60,15 +60,8 @@ struct RunError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct RoundingChoice {
-    const char* name;
-    int fe;
-    mpfr_rnd_t mpfr;
-};
-constexpr RoundingChoice roundings[] = {{"nearest", FE_TONEAREST, MPFR_RNDN},
-                                        {"upward", FE_UPWARD, MPFR_RNDU},
-                                        {"downward", FE_DOWNWARD, MPFR_RNDD},
-                                        {"toward-zero", FE_TOWARDZERO, MPFR_RNDZ}};
+using expd_test::RoundingMode;
+using expd_test::rounding_modes;
 
 // Standard output, checked: a failed write or flush (a full disk, a closed pipe, a closed
 // descriptor) is a failure of the run.
@@ -151,7 +144,7 @@ public:
     int compare(double got) const { return -mpfr_cmp_d(value_, got); }
 };
 
-void print_evaluation(double x, double tail, const RoundingChoice& mode)
+void print_evaluation(double x, double tail, const RoundingMode& mode)
 {
     std::feclearexcept(FE_ALL_EXCEPT);
     std::fesetround(mode.fe);
@@ -168,9 +161,9 @@ void print_evaluation(double x, double tail, const RoundingChoice& mode)
         return;
     }
     const ExactInMode exact(x, tail);
-    const double wanted = exact.rounded_in(mode.mpfr);
+    const double wanted = exact.rounded_in(expd_ref::to_mpfr(mode.mode));
     std::printf("exact    %-24s %.17g  (e^(x + tail) correctly rounded, %s, MPFR)\n", hex_float(wanted).c_str(),
-                wanted, mode.name);
+                wanted, mode.option);
     // One count: the distance from e^(x + tail) in ulps of its correctly rounded (nearest)
     // value, the metric of the whole tool; the verdict compares bits in the chosen mode.
     const double error = exact.ulp_error(y);
@@ -178,7 +171,7 @@ void print_evaluation(double x, double tail, const RoundingChoice& mode)
     const char* where = side > 0 ? "above" : side < 0 ? "below" : "(exact)";
     const bool correct = bits_of(y) == bits_of(wanted);
     std::printf("error    %.4f ulp %s%s, %scorrectly rounded (%s)\n\n", error, where, side ? " e^(x + tail)" : "",
-                correct ? "" : "not ", mode.name);
+                correct ? "" : "not ", mode.option);
 }
 
 // CLI11 takes "-inf", "-nan" or "-.5" for short options.  Such eval values are marked
@@ -534,7 +527,12 @@ int main(int argc, char** argv)
         ->required();
     eval->add_flag("--bits", raw_bits, "Read each value as the 64-bit pattern of the double (0x3ff0000000000000)");
     eval->add_option("--rounding", rounding_name, "Rounding mode of the call and of the verdict")
-        ->check(CLI::IsMember({"nearest", "upward", "downward", "toward-zero"}));
+        ->check(CLI::IsMember([] {
+            std::vector<std::string> names;
+            for (const RoundingMode& r : rounding_modes)
+                names.push_back(r.option);
+            return names;
+        }()));
 
     // accuracy
     auto* accuracy = app.add_subcommand(
@@ -562,9 +560,9 @@ int main(int argc, char** argv)
         app.parse(argl);
         if (eval->parsed()) {
             const NumberSyntax syntax = raw_bits ? NumberSyntax::raw_bits : NumberSyntax::value;
-            const RoundingChoice* mode = &roundings[0];
-            for (const auto& r : roundings)
-                if (rounding_name == r.name)
+            const RoundingMode* mode = &rounding_modes[0];
+            for (const auto& r : rounding_modes)
+                if (rounding_name == r.option)
                     mode = &r;
             const auto pairs = values.size() == 1 && values[0] == "-" ? pairs_from_stdin(syntax)
                                                                       : pairs_from_values(values, syntax);

@@ -18,17 +18,6 @@ constexpr mpfr_exp_t normal_emin = -1021;    // 2^-1022 = 0.5 * 2^-1021: below i
 constexpr mpfr_prec_t exact_precision = 160;
 constexpr mpfr_prec_t carried_precision = 256;  // a quantity of a Variant kept unrounded (r*r needs 106)
 
-mpfr_rnd_t to_mpfr(Rounding mode)
-{
-    switch (mode) {
-    case Rounding::upward: return MPFR_RNDU;
-    case Rounding::downward: return MPFR_RNDD;
-    case Rounding::toward_zero: return MPFR_RNDZ;
-    case Rounding::nearest: break;
-    }
-    return MPFR_RNDN;
-}
-
 double quiet_nan() { return std::bit_cast<double>(std::uint64_t{0x7FF8000000000000}); }
 
 bool is_signalling_nan(double d)
@@ -210,6 +199,18 @@ void carry(B64& r, Operation operation)
 }
 
 }  // namespace
+
+mpfr_rnd_t to_mpfr(Rounding mode)
+{
+    switch (mode) {
+    case Rounding::upward: return MPFR_RNDU;
+    case Rounding::downward: return MPFR_RNDD;
+    case Rounding::toward_zero: return MPFR_RNDZ;
+    case Rounding::nearest: break;
+    }
+    return MPFR_RNDN;
+}
+
 
 StepResult exp_steps(double x_in, double tail_in, Rounding mode, const Variant& variant)
 {

@@ -22,6 +22,9 @@ using expd_test::Rounding;
 using expd_test::Tininess;
 namespace flag = expd_test::flag;
 
+// MPFR's rounding mode for one of the four IEEE directions.
+mpfr_rnd_t to_mpfr(Rounding mode);
+
 // The reference's own transcription of the kernel's ten constants, in the kernel's order
 // (bit patterns).  It is deliberately not shared with src/: the reference is the oracle,
 // so a typo in the kernel's table must show up as a difference, not be copied.
