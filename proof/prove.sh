@@ -85,11 +85,12 @@ done
 (( (16#${bits[ln2_head]#0x} & 0x1FFFFF) == 0 )) || fail "ln2_head has more than 32 significant bits"
 
 # --- Correspondence of the model with the steps -----------------------------------------
-# The body of exp_steps: from its definition to the matching brace, comments removed.
+# The body of exp_steps: from the first line outside a // comment that names exp_steps( and
+# does not end in ';' to the matching closing brace, comments removed.
 awk '
+  { sub(/\/\/.*/, "") }
   !started && /exp_steps[[:space:]]*\(/ && !/;[[:space:]]*$/ { started = 1 }
   started {
-    sub(/\/\/.*/, "")
     print
     n = gsub(/\{/, "{"); depth += n; opened += n
     depth -= gsub(/\}/, "}")
