@@ -94,7 +94,10 @@ W = r * Q / (2 - Q);
   /\ (r_head - d) - (rho + W) in ?
   /\ rho - r in ?
   /\ r_low - (k * ln2_tail - tail) in ?
-  /\ r_head in ? /\ d in ? /\ r_head - d in ? /\ e in ? }
+  /\ r_head in ? /\ d in ? /\ r_head - d in ? /\ e in ?
+  # Gappa does not check the nonzero denominators that the rewritings below assume: they
+  # are proved here, and gappa fails if they cannot be.
+  /\ 2 - Q in [1, 3] /\ 2 - q in [1, 3] /\ den in [1, 3] }
 
 # The error of e is its own rounding, the rounding of d and the error of w.
 e - (rho + W) -> (e - (r_head - d)) + ((r_low - w) - d) + (w - W)   { 2 - Q <> 0 };

@@ -86,11 +86,12 @@ done
 
 # --- Correspondence of the model with the steps -----------------------------------------
 # The steps' bodies, in source order: exp_reduce (k and r) and exp_reconstruct (e^r, y
-# and the scaling), each from its definition to the matching brace, comments removed.
+# and the scaling), each from the first line outside a // comment that names it and does
+# not end in ';' to the matching closing brace, comments removed.
 awk '
+  { sub(/\/\/.*/, "") }
   !inside && /(exp_reduce|exp_reconstruct)[[:space:]]*\(/ && !/;[[:space:]]*$/ { inside = 1; depth = 0; opened = 0 }
   inside {
-    sub(/\/\/.*/, "")
     print
     n = gsub(/\{/, "{"); depth += n; opened += n
     depth -= gsub(/\}/, "}")
@@ -191,18 +192,29 @@ piece_bound() {
     [ -n "$ends" ] || fail "gappa proved no enclosure of $1 on [$lo, $hi]*2^-$grid: $(cat "$work/gappa.out")"
     echo "[${ends%%, *}; ${ends##*, }]"
   }
-  magnitude() { local iv; iv=$(enclosure "$1"); echo "max(abs(inf($iv)), abs(sup($iv)))"; }
+  # Gappa's names of the enclosures and the names combine.sollya gives them.
   {
     cat "$work/constants.sollya"
     echo "rho_lo = ${lo}b-$grid; rho_hi = ${hi}b-$grid;"
     echo "reduction_k = $reduction_k; r_head_grid = $r_head_grid;"
-    echo "evaluation = $(magnitude 'e - (rho + W)');"
-    echo "evaluation_d = $(magnitude 'r_head - d - (rho + W)');"
-    echo "rounding_r = $(magnitude 'rho - r');"
-    echo "rounding_rl = $(magnitude 'r_low - (k * ln2_tail - tail)');"
-    echo "r_head_iv = $(enclosure r_head); d_iv = $(enclosure d);"
-    echo "s_iv = $(enclosure 'r_head - d'); e_iv = $(enclosure e);"
   } > "$work/piece.sollya"
+  local gappa_name sollya_name iv
+  while IFS='|' read -r sollya_name gappa_name; do
+    iv=$(enclosure "$gappa_name")
+    case "$sollya_name" in
+      *_iv) echo "$sollya_name = $iv;" ;;
+      *) echo "$sollya_name = max(abs(inf($iv)), abs(sup($iv)));" ;;
+    esac
+  done >> "$work/piece.sollya" <<'EOF_NAMES'
+evaluation|e - (rho + W)
+evaluation_d|r_head - d - (rho + W)
+rounding_r|rho - r
+rounding_rl|r_low - (k * ln2_tail - tail)
+r_head_iv|r_head
+d_iv|d
+s_iv|r_head - d
+e_iv|e
+EOF_NAMES
   out=$(run_sollya "$work/piece.sollya" "$here/combine.sollya") || fail "combine.sollya failed: $(cat "$work/sollya.err")"
   grep -q '^bound = [0-9]*$' <<<"$out" || fail "no bound on [$lo, $hi]*2^-$grid: $out $(cat "$work/sollya.err")"
   echo "$lo $hi $(sed -n 's/^\([a-z_0-9]*\) = \(.*\)$/\1=\2/p' <<<"$out" | tr '\n' ' ')"
