@@ -26,7 +26,7 @@ TEST(KnownAnswers, FileCoversTheFaultClasses)
         ++count[v.tag];
         if (is_nan(v.x) && !(bits(v.x) & 0x0008000000000000))
             ++signalling_nan_x;
-        directed += v.mode != Mode::nearest;
+        directed += v.mode != Rounding::nearest;
     }
     EXPECT_GE(count["k-boundary"], 2 * 2117) << "both sides of every reduction boundary";
     EXPECT_GE(count["contract-q"], 200) << "most of them must catch a contracted build";

@@ -17,7 +17,7 @@ TEST(Threads, ConcurrentCallsMatchSingleThreaded)
 {
     std::vector<Vector> inputs;
     for (const Vector& v : load_vectors(EXPD_VECTORS_FILE))
-        if (v.mode == Mode::nearest)
+        if (v.mode == Rounding::nearest)
             inputs.push_back(v);
     std::vector<std::uint64_t> single(inputs.size());
     for (std::size_t i = 0; i < inputs.size(); ++i)

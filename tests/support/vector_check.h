@@ -28,11 +28,4 @@ using ExpBatch = std::function<void(std::size_t n, const double* x, const double
 // the call, must raise exactly the vector's flags.
 void expect_vectors_match_in_batches(const ExpBatch& f, std::size_t multiple = 1, std::size_t block = 16);
 
-// Older names of the two checks above (they compare flags too).
-inline void expect_vectors_bit_exact(const ExpFunction& f) { expect_vectors_match(f); }
-inline void expect_vectors_bit_exact_in_batches(const ExpBatch& f, std::size_t multiple = 1)
-{
-    expect_vectors_match_in_batches(f, multiple);
-}
-
 }  // namespace expd_test

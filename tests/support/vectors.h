@@ -17,7 +17,6 @@
 
 namespace expd_test {
 
-using Mode = Rounding;  // the name older tests use
 
 struct Vector {
     double x, tail, expected;
