@@ -17,7 +17,6 @@
 
 namespace expd_test {
 
-
 struct Vector {
     double x, tail, expected;
     Rounding mode;
