@@ -1,19 +1,18 @@
 // __exp__D: e^(x + tail) in binary64, with x + tail never rounded to one double.
 //
-// The steps are in exp_steps.h.  This file compiles them into the versions the target
-// needs and binds the exported symbol: on x86-64 without -mfma, an FMA version and a
-// portable one chosen by an ifunc resolver when the library is loaded; elsewhere the one
-// version the target's own flags give.
+// The steps are in exp_steps.h.  This file compiles them into the portable version and
+// binds the exported symbol: where the build chose load-time dispatch (glibc on x86-64
+// without -mfma), an ifunc resolver picks that version or the FMA one of
+// exp_kernel_fma.cpp when the library is loaded; elsewhere __exp__D is the one version
+// the target's own flags give.
 #include "expd.h"
 
 #include "cpu_dispatch.h"
 #include "exp_steps.h"
 #include "exp_variants.h"
 
-#if EXPD_HAVE_IFUNC && !defined(__FMA__) && !defined(EXPD_SINGLE_VERSION)
-#define EXPD_LOAD_TIME_DISPATCH 1
-#else
-#define EXPD_LOAD_TIME_DISPATCH 0
+#if EXPD_LOAD_TIME_DISPATCH && (defined(__FMA__) || !EXPD_HAVE_IFUNC)
+#error "load-time dispatch needs indirect functions and a baseline without FMA"
 #endif
 
 namespace expd_detail {
@@ -21,8 +20,6 @@ namespace expd_detail {
 double exp_portable(double x, double tail) { return exp_steps(x, tail); }
 
 #if EXPD_LOAD_TIME_DISPATCH
-
-[[gnu::target("fma")]] double exp_hardware_fma(double x, double tail) { return exp_steps(x, tail); }
 
 bool exp_has_versions() { return true; }
 

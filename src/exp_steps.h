@@ -10,7 +10,8 @@
 // build compiles the kernel with -ffp-contract=off -fno-fast-math -frounding-math so that
 // the compiler neither fuses nor reorders anything; the fused steps are explicit fused multiply-adds.
 // The steps are force-inlined into each version so that a version compiled for FMA
-// hardware turns every fused step into one instruction, and the portable one into libm's fma.
+// hardware turns every fused step into one instruction, and the portable one into a call
+// of the kernel's software fma.
 #pragma once
 
 #include <cfloat>
@@ -19,6 +20,7 @@
 #include <limits>
 
 #include "exp_constants.h"
+#include "soft_fma.h"
 
 static_assert(std::numeric_limits<double>::is_iec559, "binary64 arithmetic required");
 static_assert(FLT_EVAL_METHOD == 0, "excess precision (x87) would double-round: build with SSE2 math");
@@ -33,12 +35,15 @@ extern "C" double scalb(double, double);  // X/Open libm; declared here since <c
 
 namespace expd_detail {
 
-// a*b + c rounded once.  The builtin becomes the instruction wherever the target (or the
-// enclosing version's target attribute) has one, at every optimisation level; elsewhere
-// it is libm's fma, which rounds once too.
+// a*b + c rounded once.  The builtin becomes the instruction wherever the target's flags
+// have one, at every optimisation level.  x86 and 32-bit Arm without it use the kernel's
+// own software fma (soft_fma.h), so that the bits never depend on the C library's fma;
+// other targets always have the instruction, or a libm fma that rounds once.
 [[gnu::always_inline]] inline double fused(double a, double b, double c)
 {
-#if defined(__GNUC__)
+#if EXPD_SOFT_FMA_TARGET && !defined(__FP_FAST_FMA)
+    return soft_fma(a, b, c);
+#elif defined(__GNUC__)
     return __builtin_fma(a, b, c);
 #else
     return std::fma(a, b, c);

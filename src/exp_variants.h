@@ -1,7 +1,7 @@
 // The compiled versions of the kernel behind the exported __exp__D (internal).
 //
-// A build for baseline x86-64 carries two: one for CPUs with FMA instructions and a
-// portable one whose std::fma calls libm.  __exp__D is bound to one of them once, at load
+// A build for baseline x86-64 with glibc carries two: one for CPUs with FMA instructions
+// and a portable one that calls the kernel's software fma.  __exp__D is bound to one of them once, at load
 // time.  Both give the same bits; the tests run the vectors through each by these names.
 // Every other build has a single version, which both names then denote.
 #pragma once

@@ -32,6 +32,13 @@
 #include <limits>
 #include <utility>
 
+// The targets whose kernel uses soft_fma when their flags give no FMA instruction.
+#if defined(__x86_64__) || defined(__i386__) || defined(__arm__)
+#define EXPD_SOFT_FMA_TARGET 1
+#else
+#define EXPD_SOFT_FMA_TARGET 0
+#endif
+
 namespace expd_detail {
 
 namespace soft_fma_internal {
