@@ -1,0 +1,186 @@
+/* The known-answer vectors through __exp__D from C alone: bits, exception flags and errno
+ * of every vector; the C driver also runs where the C library has no C++ runtime beside
+ * it (musl).
+ *
+ * Bits: as the vectors file says (a NaN expected from a non-NaN x accepts any NaN).
+ * Flags and errno: as the flags file says, one line per vector in the same order,
+ * recorded from x86-64 glibc (the native build runs this check against it, so the file
+ * stays that platform's behaviour); flags raised before a call must stay raised.  errno
+ * is the C library's: glibc's scalb sets ERANGE as recorded; musl's and Windows' never
+ * set it on these calls, so there it must stay 0.
+ *
+ * Usage: c_vectors_check VECTORS_FILE FLAGS_FILE      check, exit 1 on any miss
+ *        c_vectors_check VECTORS_FILE --write FILE    record this platform's flags and errno
+ * Prints the first miss of each kind with its count. */
+#include <errno.h>
+#include <fenv.h>
+#include <float.h>
+#include <inttypes.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "expd.h"
+
+#pragma STDC FENV_ACCESS ON
+
+#define ALL_FLAGS (FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT)
+
+static uint64_t bits_of(double d)
+{
+    uint64_t b;
+    memcpy(&b, &d, sizeof b);
+    return b;
+}
+
+static double from_bits(uint64_t b)
+{
+    double d;
+    memcpy(&d, &b, sizeof d);
+    return d;
+}
+
+static int is_nan_bits(uint64_t b) { return (b & 0x7FFFFFFFFFFFFFFFu) > 0x7FF0000000000000u; }
+static int is_finite_bits(uint64_t b) { return (b & 0x7FF0000000000000u) != 0x7FF0000000000000u; }
+static int is_quiet_nan_bits(uint64_t b) { return is_nan_bits(b) && (b & 0x0008000000000000u); }
+
+static int rounding_of(char mode)
+{
+    switch (mode) {
+    case 'u': return FE_UPWARD;
+    case 'd': return FE_DOWNWARD;
+    case 'z': return FE_TOWARDZERO;
+    default: return FE_TONEAREST;
+    }
+}
+
+/* Flags as letters: i invalid, z divbyzero, o overflow, u underflow, x inexact. */
+static void flag_letters(int flags, char* out)
+{
+    char* p = out;
+    if (flags & FE_INVALID) *p++ = 'i';
+    if (flags & FE_DIVBYZERO) *p++ = 'z';
+    if (flags & FE_OVERFLOW) *p++ = 'o';
+    if (flags & FE_UNDERFLOW) *p++ = 'u';
+    if (flags & FE_INEXACT) *p++ = 'x';
+    if (p == out) *p++ = '-';
+    *p = 0;
+}
+
+struct Misses {
+    long count;
+    char first[512];
+};
+
+static void miss(struct Misses* m, const char* what, int line, uint64_t x, uint64_t tail, const char* detail)
+{
+    if (m->count++ == 0)
+        snprintf(m->first, sizeof m->first, "%s: line %d: x=%a [%016" PRIx64 "] tail=%a [%016" PRIx64 "]: %s", what,
+                 line, from_bits(x), x, from_bits(tail), tail, detail);
+}
+
+int main(int argc, char** argv)
+{
+    const int writing = argc == 4 && !strcmp(argv[2], "--write");
+    if (argc != 3 && !writing) {
+        fprintf(stderr, "usage: %s VECTORS_FILE FLAGS_FILE | VECTORS_FILE --write FILE\n", argv[0]);
+        return 2;
+    }
+    FILE* in = fopen(argv[1], "r");
+    FILE* flags_file = fopen(writing ? argv[3] : argv[2], writing ? "w" : "r");
+    if (!in || !flags_file) {
+        fprintf(stderr, "cannot open %s\n", !in ? argv[1] : writing ? argv[3] : argv[2]);
+        return 2;
+    }
+    if (writing)
+        fprintf(flags_file, "# Flags and errno of each vector of exp_vectors.txt, in its order, from x86-64 glibc\n"
+                            "# (tests/c_vectors_check --write).  Flags: i invalid, z divbyzero, o overflow,\n"
+                            "# u underflow, x inexact, - none.  errno: E for ERANGE, 0 for none.\n");
+    char record[256];
+    struct Misses bits = {0, ""}, flags = {0, ""}, kept = {0, ""}, err = {0, ""};
+    long vectors = 0;
+    char text[256];
+    for (int line = 1; fgets(text, sizeof text, in); ++line) {
+        if (text[0] == '#' || text[0] == '\n')
+            continue;
+        uint64_t x, tail, expected;
+        char mode, tag[64];
+        if (sscanf(text, "%16" SCNx64 " %16" SCNx64 " %16" SCNx64 " %c %63s", &x, &tail, &expected, &mode, tag) != 5) {
+            fprintf(stderr, "%s:%d: malformed line\n", argv[1], line);
+            return 2;
+        }
+        ++vectors;
+
+        volatile double vx = from_bits(x), vt = from_bits(tail);
+        fesetround(rounding_of(mode));
+        feclearexcept(ALL_FLAGS);
+        errno = 0;
+        volatile double r = __exp__D(vx, vt);
+        const int raised = fetestexcept(ALL_FLAGS);
+        const int error = errno;
+        feraiseexcept(ALL_FLAGS);
+        volatile double again = __exp__D(vx, vt);
+        const int still = fetestexcept(ALL_FLAGS);
+        fesetround(FE_TONEAREST);
+        feclearexcept(ALL_FLAGS);
+
+        const uint64_t got = bits_of(r);
+        char detail[160];
+        const int nan_any = is_nan_bits(expected) && !is_nan_bits(x);
+        if (nan_any ? !is_nan_bits(got) : got != expected) {
+            snprintf(detail, sizeof detail, "got %a [%016" PRIx64 "] want %a [%016" PRIx64 "] (%c, %s)", from_bits(got),
+                     got, from_bits(expected), expected, mode, tag);
+            miss(&bits, "bits", line, x, tail, detail);
+        }
+        char letters[8];
+        flag_letters(raised, letters);
+        if (writing) {
+            fprintf(flags_file, "%s %c\n", letters, error == ERANGE ? 'E' : error ? '?' : '0');
+        } else {
+            char want[16] = "", want_errno = '0';
+            do {
+                if (!fgets(record, sizeof record, flags_file)) {
+                    fprintf(stderr, "%s: fewer lines than vectors\n", argv[2]);
+                    return 2;
+                }
+            } while (record[0] == '#');
+            if (sscanf(record, "%15s %c", want, &want_errno) != 2) {
+                fprintf(stderr, "%s: malformed line for vector line %d\n", argv[2], line);
+                return 2;
+            }
+            if (strcmp(letters, want)) {
+                snprintf(detail, sizeof detail, "flags %s, want %s (%c, %s)", letters, want, mode, tag);
+                miss(&flags, "flags", line, x, tail, detail);
+            }
+#if defined(__GLIBC__)
+            const int errno_ok = error == (want_errno == 'E' ? ERANGE : 0);
+#else
+            const int errno_ok = error == 0;  /* musl's scalb, and Windows' _scalb here, never set errno */
+#endif
+            if (!errno_ok) {
+                snprintf(detail, sizeof detail, "errno %d, recorded on glibc %c (%c, %s)", error, want_errno, mode, tag);
+                miss(&err, "errno", line, x, tail, detail);
+            }
+        }
+        if (still != ALL_FLAGS || bits_of(again) != got) {
+            snprintf(detail, sizeof detail, "with all flags raised before: flags %#x after, result %016" PRIx64,
+                     (unsigned)still, bits_of(again));
+            miss(&kept, "earlier flags", line, x, tail, detail);
+        }
+    }
+    fclose(in);
+    fclose(flags_file);
+    const struct Misses* all[] = {&bits, &flags, &kept, &err};
+    long total = 0;
+    for (int i = 0; i < 4; ++i)
+        if (all[i]->count) {
+            printf("%ld of %ld vectors miss; first %s\n", all[i]->count, vectors, all[i]->first);
+            total += all[i]->count;
+        }
+    if (vectors < 1000) {
+        printf("only %ld vectors read from %s\n", vectors, argv[1]);
+        return 1;
+    }
+    printf("%ld vectors: bits, flags and errno %s\n", vectors, total ? "MISSED" : "as expected");
+    return total ? 1 : 0;
+}
