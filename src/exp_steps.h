@@ -41,7 +41,7 @@ namespace expd_detail {
 // other targets always have the instruction, or a libm fma that rounds once.
 [[gnu::always_inline]] inline double fused(double a, double b, double c)
 {
-#if EXPD_SOFT_FMA_TARGET && !defined(__FP_FAST_FMA)
+#if EXPD_USE_SOFT_FMA
     return soft_fma(a, b, c);
 #elif defined(__GNUC__)
     return __builtin_fma(a, b, c);

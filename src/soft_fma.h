@@ -32,11 +32,15 @@
 #include <limits>
 #include <utility>
 
-// The targets whose kernel uses soft_fma when their flags give no FMA instruction.
-#if defined(__x86_64__) || defined(__i386__) || defined(__arm__)
-#define EXPD_SOFT_FMA_TARGET 1
+// EXPD_USE_SOFT_FMA: the kernel's fused steps call soft_fma, on x86 and 32-bit Arm when
+// the target's flags give no FMA instruction (GCC says so with __FP_FAST_FMA, Clang with
+// __FMA__ or __ARM_FEATURE_FMA only).  Other targets have the instruction in their ABI, or
+// a C library fma that rounds once.
+#if (defined(__x86_64__) || defined(__i386__) || defined(__arm__)) && !defined(__FP_FAST_FMA) && \
+    !defined(__FMA__) && !defined(__ARM_FEATURE_FMA)
+#define EXPD_USE_SOFT_FMA 1
 #else
-#define EXPD_SOFT_FMA_TARGET 0
+#define EXPD_USE_SOFT_FMA 0
 #endif
 
 namespace expd_detail {

@@ -39,9 +39,12 @@ struct Case {
 
 #if defined(EXPD_TEST_HAVE_FMA_INSTRUCTION)
 
+// One fixed instruction form, so that the NaN chosen among several NaN operands does not
+// depend on the form a compiler picks: a = a*b + c, NaN priority a, b, c.
 [[gnu::target("fma"), gnu::noinline]] double fma_instruction(double a, double b, double c)
 {
-    return _mm_cvtsd_f64(_mm_fmadd_sd(_mm_set_sd(a), _mm_set_sd(b), _mm_set_sd(c)));
+    __asm__("vfmadd132sd %1, %2, %0" : "+x"(a) : "x"(b), "x"(c));  // a = a*b + c
+    return a;
 }
 
 bool cpu_has_fma()
