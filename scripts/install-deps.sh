@@ -15,6 +15,8 @@ packages=(
   g++-aarch64-linux-gnu binutils-aarch64-linux-gnu   # AArch64
   qemu-user                       # runs the cross-built tests
   libbenchmark-dev libsleef-dev libqd-dev valgrind   # benchmarks and their peers
+  musl-tools musl-dev                                # the musl row
+  g++-mingw-w64-x86-64 wine64                        # the mingw row (Windows under wine)
 )
 
 missing=()

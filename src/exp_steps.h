@@ -31,9 +31,19 @@ static_assert(FLT_EVAL_METHOD == 0, "excess precision (x87) would double-round: 
 #pragma STDC FP_CONTRACT OFF
 #endif
 
+#if defined(_WIN32)
+extern "C" double _scalb(double, long);  // the Windows C runtime's power-of-two scaling
+#else
 extern "C" double scalb(double, double);  // X/Open libm; declared here since <cmath> may hide it
+#endif
 
 namespace expd_detail {
+
+#if defined(_WIN32)
+// Windows has no scalb: _scalb rounds x*2^n once, with the same overflow and gradual
+// underflow; every exponent passed here (|n| <= 5000) is integral and fits a long.
+inline double scalb(double x, double n) { return _scalb(x, static_cast<long>(n)); }
+#endif
 
 // a*b + c rounded once.  The builtin becomes the instruction wherever the target's flags
 // have one, at every optimisation level.  x86 and 32-bit Arm without it use the kernel's

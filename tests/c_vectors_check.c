@@ -6,8 +6,8 @@
  * Flags and errno: as the flags file says, one line per vector in the same order,
  * recorded from x86-64 glibc (the native build runs this check against it, so the file
  * stays that platform's behaviour); flags raised before a call must stay raised.  errno
- * is the C library's: glibc's scalb sets ERANGE as recorded; musl's and Windows' never
- * set it on these calls, so there it must stay 0.
+ * is the C library's: glibc's scalb sets ERANGE as recorded; the Windows runtime's _scalb
+ * only where glibc's does on overflow; musl's scalb never sets it, so there it must stay 0.
  *
  * Usage: c_vectors_check VECTORS_FILE FLAGS_FILE      check, exit 1 on any miss
  *        c_vectors_check VECTORS_FILE --write FILE    record this platform's flags and errno
@@ -154,8 +154,11 @@ int main(int argc, char** argv)
             }
 #if defined(__GLIBC__)
             const int errno_ok = error == (want_errno == 'E' ? ERANGE : 0);
+#elif defined(_WIN32)
+            /* The Windows runtime's _scalb sets ERANGE where glibc's does on overflow only. */
+            const int errno_ok = error == (want_errno == 'E' && strchr(want, 'o') ? ERANGE : 0);
 #else
-            const int errno_ok = error == 0;  /* musl's scalb, and Windows' _scalb here, never set errno */
+            const int errno_ok = error == 0;  /* musl's scalb never sets errno */
 #endif
             if (!errno_ok) {
                 snprintf(detail, sizeof detail, "errno %d, recorded on glibc %c (%c, %s)", error, want_errno, mode, tag);

@@ -31,6 +31,35 @@ if(NOT OBJECT)
   message(FATAL_ERROR "no exp_kernel object among ${objects}")
 endif()
 
+# PE (Windows): no ELF to read.  The objects' format and machine, the defined and the
+# imported function, and the six fused steps; the DLL's export table is not checked (the
+# MinGW linker exports every global symbol of a DLL without dllexport).
+if(EXPECT_FORMAT STREQUAL "pe")
+  foreach(file IN ITEMS ${objects} ${SHARED})
+    tool(header ${OBJDUMP} -f ${file})
+    expect("${header}" "file format ${EXPECT_PE_FORMAT}" "${file}: object format")
+  endforeach()
+  tool(symbols ${NM} ${OBJECT})
+  expect("${symbols}" "[0-9a-f]+ T __exp__D\n" "__exp__D defined in the object")
+  expect("${symbols}" "[ \t]+U ${EXPECT_SCALING}\n" "${EXPECT_SCALING} imported, not defined")
+  set(code "")
+  foreach(file IN LISTS kernel_objects)
+    tool(text ${OBJDUMP} -dr ${file})
+    string(APPEND code "${text}")
+  endforeach()
+  string(REGEX MATCHALL "${FMA_REGEX}" fmas "${code}")
+  list(LENGTH fmas count)
+  string(REGEX MATCHALL "IMAGE_REL_[A-Z0-9_]+[ \t]+_ZN11expd_detail8soft_fmaEddd\n" calls "${code}")
+  list(LENGTH calls call_count)
+  if(NOT count EQUAL EXPECT_FMA_INSTRUCTIONS OR NOT call_count EQUAL EXPECT_FMA_CALLS)
+    message(FATAL_ERROR "the kernel holds ${count} fused multiply-add instructions and ${call_count} calls of its "
+                        "software fma, expected ${EXPECT_FMA_INSTRUCTIONS} and ${EXPECT_FMA_CALLS}\n${code}")
+  endif()
+  message(STATUS "PE: ${count} fused multiply-add instructions and ${call_count} calls of the software fma, as expected; "
+                 "export table not checked")
+  return()
+endif()
+
 foreach(file IN ITEMS ${objects} ${SHARED})
   tool(header ${READELF} -h ${file})
   expect("${header}" "Class:[ \t]+${EXPECT_CLASS}" "${file}: ELF class")
