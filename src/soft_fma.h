@@ -9,13 +9,15 @@
 // Nothing is ever rounded twice, so the bits do not depend on the platform's own fma
 // (MinGW-w64's, for one, is not correctly rounded).
 //
-// The rounding mode is read (MXCSR on x86, fegetround elsewhere), never changed.  The
-// exception flags are those of one fused operation: inexact, overflow, underflow (tiny
-// and inexact; tininess is detected as the target's own arithmetic does: after rounding
-// on x86, before rounding on Arm), invalid for inf*0 and inf - inf and for a signalling
-// NaN operand.  They are raised by real floating-point operations (an overflowing
-// product that is also the returned value, or a small operation on volatile operands),
-// so they land in the caller's environment without any fenv call.
+// The caller's rounding mode is never read or changed through the environment: where the
+// result is inexact, one floating-point addition of the same rounding shape decides the
+// last bit (and raises inexact).  The exception flags are those of one fused operation:
+// inexact, overflow, underflow (tiny and inexact; tininess is detected as the target's
+// own arithmetic does: after rounding on x86, before rounding on Arm), invalid for inf*0
+// and inf - inf and for a signalling NaN operand.  They are raised by real floating-point
+// operations (that addition, an overflowing product that is also the returned value, or
+// a small operation on volatile operands), so they land in the caller's environment
+// without any fenv call.
 //
 // NaN operands, as the hardware instruction does:
 //   x86:  the first NaN of a, b, c, quieted; invalid if any operand is signalling;
@@ -27,7 +29,6 @@
 #pragma once
 
 #include <bit>
-#include <cfenv>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -56,32 +57,18 @@ inline constexpr bool tininess_after_rounding = true;
 inline constexpr bool arm_nan_rules = false;
 #endif
 
-enum class Rounding { nearest, upward, downward, toward_zero };
-
-inline Rounding current_rounding()
+// Whether the caller's rounding mode takes |v| = q + f, 0 < f < 1, up to q + 1, for the
+// class of f (below a half, a half, above a half; `half` is f's first bit, `below` any
+// bit under it) and the sign of v.  The hardware answers: one addition of the same
+// shape, 2^52 + (q mod 2) + f with v's sign, rounds to an integer in that mode exactly as
+// v does.  It raises inexact and nothing else, which is what an inexact result needs.
+inline bool rounds_up(std::uint64_t q, bool half, bool below, bool negative)
 {
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) && defined(__GNUC__)
-    // The scalar binary64 arithmetic is SSE2's: its mode is MXCSR bits 13-14.
-    switch ((__builtin_ia32_stmxcsr() >> 13) & 3) {
-    case 1: return Rounding::downward;
-    case 2: return Rounding::upward;
-    case 3: return Rounding::toward_zero;
-    default: return Rounding::nearest;
-    }
-#else
-    switch (std::fegetround()) {
-#if defined(FE_UPWARD)
-    case FE_UPWARD: return Rounding::upward;
-#endif
-#if defined(FE_DOWNWARD)
-    case FE_DOWNWARD: return Rounding::downward;
-#endif
-#if defined(FE_TOWARDZERO)
-    case FE_TOWARDZERO: return Rounding::toward_zero;
-#endif
-    default: return Rounding::nearest;
-    }
-#endif
+    const double base = static_cast<double>((std::uint64_t{1} << 52) | (q & 1));  // exact
+    const double fraction = half ? (below ? 0.75 : 0.5) : 0.25;
+    const double signed_base = negative ? -base : base;
+    const double sum = signed_base + (negative ? -fraction : fraction);  // rounded once
+    return sum - signed_base != 0.0;                                      // exact: 0 or +-1
 }
 
 // A 128-bit unsigned integer as two halves (32-bit targets have no __int128).
@@ -141,9 +128,10 @@ inline U128 shift_right_sticky(U128 v, int n)
     return kept;
 }
 
-// m >> n rounded to an integer in the given mode, for a value of sign `negative`, where
-// the rounded value fits in 54 bits; `inexact` tells whether a nonzero bit was dropped.
-inline std::uint64_t round_shifted(U128 m, int n, bool negative, Rounding mode, bool& inexact)
+// m >> n rounded to an integer in the caller's rounding mode, for a value of sign
+// `negative`, where the rounded value fits in 54 bits; `inexact` tells whether a nonzero
+// bit was dropped (and then inexact has been raised).
+inline std::uint64_t round_shifted(U128 m, int n, bool negative, bool& inexact)
 {
     if (n <= 0) {
         inexact = false;
@@ -166,24 +154,11 @@ inline std::uint64_t round_shifted(U128 m, int n, bool negative, Rounding mode, 
             below = (m.lo & ((std::uint64_t{1} << h) - 1)) != 0;
     }
     inexact = half || below;
-    bool up = false;
-    switch (mode) {
-    case Rounding::nearest: up = half && (below || (q & 1)); break;
-    case Rounding::upward: up = inexact && !negative; break;
-    case Rounding::downward: up = inexact && negative; break;
-    case Rounding::toward_zero: break;
-    }
-    return q + (up ? 1 : 0);
+    return inexact && rounds_up(q, half, below, negative) ? q + 1 : q;
 }
 
 // Flags raised by operations whose results nobody reads: the volatile operands and
 // the volatile store keep the compiler from folding or dropping them.
-[[gnu::noinline, gnu::cold]] inline void raise_inexact()
-{
-    volatile double one = 1.0, tiny = 0x1p-60;
-    volatile double sink = one + tiny;  // inexact only
-    (void)sink;
-}
 [[gnu::noinline, gnu::cold]] inline void raise_underflow_inexact()
 {
     volatile double smallest_normal = 0x1p-1022, tiny = 0x1p-60;
@@ -314,15 +289,14 @@ inline void decompose(std::uint64_t bits, std::uint64_t& m, int& e)
             big = add(big, small);
         } else {
             big = subtract(big, small);
-            if (is_zero(big))  // exact cancellation: +0, or -0 when rounding downward
-                return current_rounding() == Rounding::downward ? -0.0 : 0.0;
+            if (is_zero(big))  // exact cancellation: +0, or -0 when rounding downward,
+                return c - c;  // as the exact difference of a nonzero c with itself gives
         }
     }
 
     // |a*b + c| ~ big * 2^big_exponent, nonzero.  Its leading bit has weight 2^top.
     const int msb = 127 - leading_zeros(big);
     const int top = msb + big_exponent;
-    const Rounding mode = current_rounding();
     const std::uint64_t sign = negative ? sign_bit : 0;
     if (top > 1023) {
         // Overflow: the mode's rounding of +-2^1024 (+-inf, or the largest finite value
@@ -334,7 +308,7 @@ inline void decompose(std::uint64_t bits, std::uint64_t& m, int& e)
     // The result's last place: 2^(top - 52) for a normal result, 2^-1074 below.
     const int last_place = top >= -1022 ? top - 52 : -1074;
     bool inexact;
-    const std::uint64_t q = round_shifted(big, last_place - big_exponent, negative, mode, inexact);
+    const std::uint64_t q = round_shifted(big, last_place - big_exponent, negative, inexact);
     // q * 2^last_place with q <= 2^53 (2^53 when the rounding carried into the next
     // binade); the exponent field and the significand add up to the encoding.
     const std::uint64_t magnitude = (static_cast<std::uint64_t>(last_place + 1074) << 52) + q;
@@ -351,12 +325,10 @@ inline void decompose(std::uint64_t bits, std::uint64_t& m, int& e)
     bool tiny = top < -1022;
     if (tiny && tininess_after_rounding && top == -1023) {
         bool unused;
-        tiny = round_shifted(big, top - 52 - big_exponent, negative, mode, unused) < (std::uint64_t{1} << 53);
+        tiny = round_shifted(big, top - 52 - big_exponent, negative, unused) < (std::uint64_t{1} << 53);
     }
     if (tiny)
-        raise_underflow_inexact();
-    else
-        raise_inexact();
+        raise_underflow_inexact();  // inexact came with the rounding
     return result;
 }
 

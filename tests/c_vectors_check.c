@@ -81,6 +81,9 @@ static void miss(struct Misses* m, const char* what, int line, uint64_t x, uint6
 
 int main(int argc, char** argv)
 {
+    /* A program linked with -ffast-math starts with flush-to-zero on: results are stated
+     * for the IEEE default environment. */
+    fesetenv(FE_DFL_ENV);
     const int writing = argc == 4 && !strcmp(argv[2], "--write");
     if (argc != 3 && !writing) {
         fprintf(stderr, "usage: %s VECTORS_FILE FLAGS_FILE | VECTORS_FILE --write FILE\n", argv[0]);

@@ -1,5 +1,5 @@
-// The software fused multiply-add against the x86 FMA instruction: the same bits and the
-// same exception flags on hard cases, in every rounding mode.
+// The software fused multiply-add against the hardware instruction (x86 FMA, Arm VFPv4):
+// the same bits and the same exception flags on hard cases, in every rounding mode.
 //
 // Cases, by the kind of fault they catch: exact ties and values a sticky bit away from a
 // tie (a wrong rounding rule or a lost sticky bit), cancellation of the product's high
@@ -24,9 +24,11 @@
 
 #pragma STDC FENV_ACCESS ON
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
+#if defined(__x86_64__) || defined(__i386__) || defined(__arm__)
 #define EXPD_TEST_HAVE_FMA_INSTRUCTION 1
+#endif
+#if defined(__arm__)
+#include <sys/auxv.h>
 #endif
 
 namespace {
@@ -37,7 +39,7 @@ struct Case {
     double a, b, c;
 };
 
-#if defined(EXPD_TEST_HAVE_FMA_INSTRUCTION)
+#if defined(__x86_64__) || defined(__i386__)
 
 // One fixed instruction form, so that the NaN chosen among several NaN operands does not
 // depend on the form a compiler picks: a = a*b + c, NaN priority a, b, c.
@@ -52,6 +54,21 @@ bool cpu_has_fma()
     __builtin_cpu_init();
     return __builtin_cpu_supports("fma");
 }
+
+#elif defined(__arm__)
+
+// VFPv4's fused multiply-accumulate: c = c + a*b.
+[[gnu::target("fpu=neon-vfpv4"), gnu::noinline]] double fma_instruction(double a, double b, double c)
+{
+    __asm__("vfma.f64 %P0, %P1, %P2" : "+w"(c) : "w"(a), "w"(b));
+    return c;
+}
+
+bool cpu_has_fma() { return (getauxval(AT_HWCAP) & (1ul << 16)) != 0; }  // HWCAP_VFPv4
+
+#endif
+
+#if defined(EXPD_TEST_HAVE_FMA_INSTRUCTION)
 
 using Random = std::mt19937_64;
 
@@ -137,6 +154,14 @@ std::vector<Case> hard_cases()
         default: c = (rng() & 1) ? -0.0 : 0.0; break;
         }
         cases.push_back({a, b, c});
+    }
+    // Exact products just below 2^-1022 that round to 2^-1022 at 53 bits: tiny before
+    // rounding, not after (a = 1 + j*2^-52, b = 2^-1022*(1 - j*2^-52)).
+    for (int i = 0; i < per_kind / 4; ++i) {
+        const std::uint64_t j = 1 + rng() % (std::uint64_t{1} << 26);
+        const double a = from_bits(0x3FF0000000000000 + j), b = from_bits((std::uint64_t{1} << 52) - j);
+        const double c = (i & 2) ? from_bits(rng() % 4096) : 0.0;
+        cases.push_back({(i & 1) ? -a : a, b, (i & 4) ? -c : c});
     }
     // Overflowing and near-overflowing results.
     for (int i = 0; i < per_kind; ++i) {
