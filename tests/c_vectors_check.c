@@ -26,6 +26,44 @@
 
 #define ALL_FLAGS (FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT)
 
+#if defined(__powerpc__) && !defined(__powerpc64__)
+/* glibc's 32-bit PowerPC fenv functions read the FPSCR with mffsl, which qemu-ppc's CPU
+ * models reject: read and write the FPSCR directly (as tests/support/fenv_access.h does).
+ * The FE_* values are the FPSCR's own bits; invalid is raised through VXSOFT. */
+static uint32_t read_fpscr(void)
+{
+    double d;
+    uint64_t b;
+    __asm__ __volatile__("mffs %0" : "=f"(d));
+    memcpy(&b, &d, sizeof b);
+    return (uint32_t)b;
+}
+static void write_fpscr(uint32_t v)
+{
+    const uint64_t b = v;
+    double d;
+    memcpy(&d, &b, sizeof d);
+    __asm__ __volatile__("mtfsf 0xff, %0" : : "f"(d));
+}
+#define PPC_FX 0x80000000u
+#define PPC_VX_ALL 0x01F80700u
+#define PPC_VX_SOFT 0x00000400u
+static void reset_environment(void) { write_fpscr(0); }
+static void set_rounding(int mode) { write_fpscr((read_fpscr() & ~3u) | (uint32_t)mode); }
+static void clear_flags(void) { write_fpscr(read_fpscr() & ~(uint32_t)(ALL_FLAGS | PPC_VX_ALL | PPC_FX)); }
+static int test_flags(void) { return (int)(read_fpscr() & ALL_FLAGS); }
+static void raise_all_flags(void)
+{
+    write_fpscr(read_fpscr() | (uint32_t)(ALL_FLAGS & ~FE_INVALID) | PPC_VX_SOFT | PPC_FX);
+}
+#else
+static void reset_environment(void) { fesetenv(FE_DFL_ENV); }
+static void set_rounding(int mode) { fesetround(mode); }
+static void clear_flags(void) { feclearexcept(ALL_FLAGS); }
+static int test_flags(void) { return fetestexcept(ALL_FLAGS); }
+static void raise_all_flags(void) { feraiseexcept(ALL_FLAGS); }
+#endif
+
 static uint64_t bits_of(double d)
 {
     uint64_t b;
@@ -83,7 +121,7 @@ int main(int argc, char** argv)
 {
     /* A program linked with -ffast-math starts with flush-to-zero on: results are stated
      * for the IEEE default environment. */
-    fesetenv(FE_DFL_ENV);
+    reset_environment();
     const int writing = argc == 4 && !strcmp(argv[2], "--write");
     if (argc != 3 && !writing) {
         fprintf(stderr, "usage: %s VECTORS_FILE FLAGS_FILE | VECTORS_FILE --write FILE\n", argv[0]);
@@ -115,17 +153,17 @@ int main(int argc, char** argv)
         ++vectors;
 
         volatile double vx = from_bits(x), vt = from_bits(tail);
-        fesetround(rounding_of(mode));
-        feclearexcept(ALL_FLAGS);
+        set_rounding(rounding_of(mode));
+        clear_flags();
         errno = 0;
         volatile double r = __exp__D(vx, vt);
-        const int raised = fetestexcept(ALL_FLAGS);
+        const int raised = test_flags();
         const int error = errno;
-        feraiseexcept(ALL_FLAGS);
+        raise_all_flags();
         volatile double again = __exp__D(vx, vt);
-        const int still = fetestexcept(ALL_FLAGS);
-        fesetround(FE_TONEAREST);
-        feclearexcept(ALL_FLAGS);
+        const int still = test_flags();
+        set_rounding(FE_TONEAREST);
+        clear_flags();
 
         const uint64_t got = bits_of(r);
         char detail[160];
