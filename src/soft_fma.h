@@ -71,25 +71,39 @@ inline bool rounds_up(std::uint64_t q, bool half, bool below, bool negative)
     return sum - signed_base != 0.0;                                      // exact: 0 or +-1
 }
 
-// A 128-bit unsigned integer as two halves (32-bit targets have no __int128).
+// A 128-bit unsigned integer: the compiler's where it has one, else two halves (32-bit
+// targets have no __int128).
+#if defined(__SIZEOF_INT128__)
+
+using U128 = unsigned __int128;
+
+inline U128 multiply(std::uint64_t a, std::uint64_t b) { return static_cast<U128>(a) * b; }
+inline U128 from_low(std::uint64_t v) { return v; }
+inline std::uint64_t low(U128 v) { return static_cast<std::uint64_t>(v); }
+inline std::uint64_t high(U128 v) { return static_cast<std::uint64_t>(v >> 64); }
+inline bool is_zero(U128 v) { return v == 0; }
+inline bool less(U128 a, U128 b) { return a < b; }
+inline U128 add(U128 a, U128 b) { return a + b; }
+inline U128 subtract(U128 a, U128 b) { return a - b; }
+inline U128 shift_left(U128 v, int n) { return v << n; }  // 0 <= n < 128
+inline U128 shift_right(U128 v, int n) { return v >> n; }  // 0 <= n < 128
+
+#else
+
 struct U128 {
     std::uint64_t hi, lo;
 };
 
 inline U128 multiply(std::uint64_t a, std::uint64_t b)
 {
-#if defined(__SIZEOF_INT128__)
-    const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
-    return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
-#else
     const std::uint64_t a0 = a & 0xFFFFFFFF, a1 = a >> 32, b0 = b & 0xFFFFFFFF, b1 = b >> 32;
     const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
     const std::uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFF) + (p10 & 0xFFFFFFFF);
     return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & 0xFFFFFFFF)};
-#endif
 }
-
-inline int leading_zeros(U128 v) { return v.hi ? std::countl_zero(v.hi) : 64 + std::countl_zero(v.lo); }
+inline U128 from_low(std::uint64_t v) { return {0, v}; }
+inline std::uint64_t low(U128 v) { return v.lo; }
+inline std::uint64_t high(U128 v) { return v.hi; }
 inline bool is_zero(U128 v) { return (v.hi | v.lo) == 0; }
 inline bool less(U128 a, U128 b) { return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo); }
 inline U128 add(U128 a, U128 b)
@@ -98,7 +112,6 @@ inline U128 add(U128 a, U128 b)
     return {a.hi + b.hi + (lo < a.lo), lo};
 }
 inline U128 subtract(U128 a, U128 b) { return {a.hi - b.hi - (a.lo < b.lo), a.lo - b.lo}; }
-
 inline U128 shift_left(U128 v, int n)  // 0 <= n < 128
 {
     if (n == 0)
@@ -107,6 +120,21 @@ inline U128 shift_left(U128 v, int n)  // 0 <= n < 128
         return {v.lo << (n - 64), 0};
     return {(v.hi << n) | (v.lo >> (64 - n)), v.lo << n};
 }
+inline U128 shift_right(U128 v, int n)  // 0 <= n < 128
+{
+    if (n == 0)
+        return v;
+    if (n >= 64)
+        return {0, v.hi >> (n - 64)};
+    return {v.hi >> n, (v.lo >> n) | (v.hi << (64 - n))};
+}
+
+#endif
+
+inline int leading_zeros(U128 v)
+{
+    return high(v) ? std::countl_zero(high(v)) : 64 + std::countl_zero(low(v));
+}
 
 // v >> n with every bit shifted out ORed into the lowest bit (n >= 0, any size).
 inline U128 shift_right_sticky(U128 v, int n)
@@ -114,18 +142,10 @@ inline U128 shift_right_sticky(U128 v, int n)
     if (n == 0)
         return v;
     if (n >= 128)
-        return {0, is_zero(v) ? 0u : 1u};
-    U128 kept;
-    bool lost;
-    if (n >= 64) {
-        kept = {0, n == 64 ? v.hi : v.hi >> (n - 64)};
-        lost = v.lo != 0 || (n > 64 && (v.hi << (128 - n)) != 0);
-    } else {
-        kept = {v.hi >> n, (v.lo >> n) | (v.hi << (64 - n))};
-        lost = (v.lo << (64 - n)) != 0;
-    }
-    kept.lo |= lost ? 1u : 0u;
-    return kept;
+        return from_low(is_zero(v) ? 0u : 1u);
+    const U128 kept = shift_right(v, n);
+    const bool lost = !is_zero(subtract(v, shift_left(kept, n)));
+    return add(kept, from_low(lost ? 1u : 0u));
 }
 
 // m >> n rounded to an integer in the caller's rounding mode, for a value of sign
@@ -135,23 +155,18 @@ inline std::uint64_t round_shifted(U128 m, int n, bool negative, bool& inexact)
 {
     if (n <= 0) {
         inexact = false;
-        return shift_left(m, -n).lo;
+        return low(shift_left(m, -n));
     }
     std::uint64_t q = 0;
     bool half = false, below;  // the first dropped bit; any dropped bit under it
     if (n > 128) {
         below = !is_zero(m);
     } else {
-        if (n < 64)
-            q = (m.lo >> n) | (m.hi << (64 - n));
-        else if (n < 128)
-            q = m.hi >> (n - 64);
-        const int h = n - 1;
-        half = ((h >= 64 ? m.hi >> (h - 64) : m.lo >> h) & 1) != 0;
-        if (h >= 64)
-            below = (m.hi & ((std::uint64_t{1} << (h - 64)) - 1)) != 0 || m.lo != 0;
-        else
-            below = (m.lo & ((std::uint64_t{1} << h) - 1)) != 0;
+        const int h = n - 1;  // the first dropped bit
+        const U128 above = shift_right(m, h);
+        q = n < 128 ? low(shift_right(above, 1)) : 0;
+        half = (low(above) & 1) != 0;
+        below = !is_zero(subtract(m, shift_left(above, h)));
     }
     inexact = half || below;
     return inexact && rounds_up(q, half, below, negative) ? q + 1 : q;
@@ -269,7 +284,7 @@ inline void decompose(std::uint64_t bits, std::uint64_t& m, int& e)
         std::uint64_t mc;
         int ec;
         decompose(cb, mc, ec);
-        U128 small{0, mc};
+        U128 small = from_low(mc);
         {
             const int shift = leading_zeros(small) - 2;
             small = shift_left(small, shift);
