@@ -15,10 +15,13 @@ extern "C" double scalb(double, double);  // X/Open libm; declared here since <c
 
 namespace expd_detail {
 
+// expd_detail::scalb: the platform's scaling by a power of two, under one name.
 #if defined(_WIN32)
 // Windows has no scalb: _scalb rounds x*2^n once, with the same overflow and gradual
 // underflow; every exponent passed here (|n| <= 5000) is integral and fits a long.
 [[gnu::always_inline]] inline double scalb(double x, double n) { return _scalb(x, static_cast<long>(n)); }
+#else
+using ::scalb;
 #endif
 
 // a*b + c rounded once: the one fused operation of the scalar steps.  The builtin becomes
