@@ -79,8 +79,18 @@ static double from_bits(uint64_t b)
 }
 
 static int is_nan_bits(uint64_t b) { return (b & 0x7FFFFFFFFFFFFFFFu) > 0x7FF0000000000000u; }
-static int is_finite_bits(uint64_t b) { return (b & 0x7FF0000000000000u) != 0x7FF0000000000000u; }
-static int is_quiet_nan_bits(uint64_t b) { return is_nan_bits(b) && (b & 0x0008000000000000u); }
+
+/* The bits with which a NaN x comes back from a call (as tests/support/fp_bits.h says):
+ * the 32-bit x86 ABI returns a double in an x87 register, and loading a signalling NaN
+ * there quiets it (sign and payload kept).  Everywhere else the NaN comes back untouched. */
+static uint64_t returned_nan(uint64_t nan_x)
+{
+#if defined(__i386__)
+    return nan_x | 0x0008000000000000u;
+#else
+    return nan_x;
+#endif
+}
 
 static int rounding_of(char mode)
 {
@@ -204,7 +214,7 @@ int main(int argc, char** argv)
         const uint64_t got = bits_of(r);
         char detail[160];
         const int nan_any = is_nan_bits(expected) && !is_nan_bits(x);
-        if (nan_any ? !is_nan_bits(got) : got != expected) {
+        if (nan_any ? !is_nan_bits(got) : got != (is_nan_bits(x) ? returned_nan(expected) : expected)) {
             snprintf(detail, sizeof detail, "got %a [%016" PRIx64 "] want %a [%016" PRIx64 "] (%c, %s)", from_bits(got),
                      got, from_bits(expected), expected, mode, tag);
             miss(&bits, "bits", line, x, tail, detail);
