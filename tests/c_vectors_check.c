@@ -92,6 +92,28 @@ static uint64_t returned_nan(uint64_t nan_x)
 #endif
 }
 
+/* The flags a vector wants on this target (as tests/support/vector_check.cpp says).  The
+ * vectors state them for IEEE 754-2008's NaN encoding, where a set top fraction bit marks
+ * the quiet kind; MIPS's legacy encoding reverses the two kinds, and with them whether a
+ * NaN operand raises invalid: the NaN the steps read (x when it is a NaN, else the tail
+ * when x is within the range limits) raises it exactly when it signals on this target. */
+static int target_flags(int flags, uint64_t x, uint64_t tail)
+{
+#if defined(__mips__) && !defined(__mips_nan2008)
+    const double vx = from_bits(x);
+    const int tail_read =
+        !is_nan_bits(x) && vx >= from_bits(0xC0877AF8EBEAE354u) && vx <= from_bits(0x4086602B15B7ECF2u);
+    if (is_nan_bits(x) || (is_nan_bits(tail) && tail_read)) {
+        const uint64_t operand = is_nan_bits(x) ? x : tail;
+        flags = (operand & 0x0008000000000000u) ? flags | FE_INVALID : flags & ~FE_INVALID;
+    }
+#else
+    (void)x;
+    (void)tail;
+#endif
+    return flags;
+}
+
 static int rounding_of(char mode)
 {
     switch (mode) {
@@ -190,12 +212,13 @@ int main(int argc, char** argv)
             fprintf(stderr, "%s:%d: malformed line\n", argv[1], line);
             return 2;
         }
-        const int want_flags = parse_flags(flag_field);
+        const int file_flags = parse_flags(flag_field);
         const int want_range_error = !strcmp(errno_field, "ERANGE");
-        if (want_flags < 0 || (!want_range_error && strcmp(errno_field, "-")) || !strchr("nudz", mode)) {
+        if (file_flags < 0 || (!want_range_error && strcmp(errno_field, "-")) || !strchr("nudz", mode)) {
             fprintf(stderr, "%s:%d: malformed flags, errno or mode\n", argv[1], line);
             return 2;
         }
+        const int want_flags = target_flags(file_flags, x, tail);
         ++vectors;
 
         volatile double vx = from_bits(x), vt = from_bits(tail);
