@@ -32,7 +32,7 @@ if(NOT OBJECT)
   message(FATAL_ERROR "no exp_kernel object among ${objects}")
 endif()
 
-# The six fused steps of the steps (over every kernel object): as the target's
+# The six fused multiply-adds of the steps, over every kernel object: as the target's
 # instructions (EXPECT_FMA_INSTRUCTIONS of FMA_REGEX), as calls of the kernel's software
 # fma (EXPECT_SOFT_FMA_CALLS: x86 and 32-bit Arm without the instruction), or as calls of
 # libm's fma (EXPECT_FMA_CALLS relocations against fma, or of FMA_CALL_REGEX where a call
