@@ -40,7 +40,7 @@ declare -A rows=(
   [ppc64le]="${cross_base[*]} g++-powerpc64le-linux-gnu binutils-powerpc64le-linux-gnu"
   [ppc64]="${cross_base[*]} g++-powerpc64-linux-gnu binutils-powerpc64-linux-gnu"
   [mips64el]="${cross_base[*]} g++-mips64el-linux-gnuabi64 binutils-mips64el-linux-gnuabi64"
-  [musl]="musl-tools"
+  [musl]="musl-tools musl-dev"
   [mingw]="g++-mingw-w64-x86-64 wine64"
 )
 

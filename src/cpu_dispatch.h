@@ -1,14 +1,18 @@
-// Load-time choice of a version (GNU indirect functions) on x86-64.
+// Load-time choice of a version (GNU indirect functions).
 //
-// A resolver runs while the dynamic linker is still relocating, before any constructor
-// (sanitizer runtimes included): it may use the CPU feature builtins and nothing else,
-// and must not be instrumented.
+// The build decides whether the C library resolves indirect functions (EXPD_HAVE_IFUNC:
+// glibc on x86-64 ELF) and whether __exp__D has an FMA and a portable version to choose
+// from (EXPD_LOAD_TIME_DISPATCH: also the target's flags leave FMA out).  A resolver runs
+// while the dynamic linker is still relocating, before any constructor (sanitizer
+// runtimes included): it may use the CPU feature builtins and nothing else, and must not
+// be instrumented.
 #pragma once
 
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__)
-#define EXPD_HAVE_IFUNC 1
-#else
+#if !defined(EXPD_HAVE_IFUNC)
 #define EXPD_HAVE_IFUNC 0
+#endif
+#if !defined(EXPD_LOAD_TIME_DISPATCH)
+#define EXPD_LOAD_TIME_DISPATCH 0
 #endif
 
 #if defined(__clang__)

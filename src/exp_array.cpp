@@ -34,7 +34,9 @@ extern "C" void __exp__D_array(std::size_t n, const double* x, const double* tai
 
 extern "C" void __exp__D_array(std::size_t n, const double* x, const double* tail, double* result)
 {
-#if defined(__aarch64__)
+#if defined(__x86_64__) && defined(__AVX2__) && defined(__FMA__)
+    expd_detail::exp_array_avx2(n, x, tail, result);  // the target's flags guarantee AVX2 and FMA
+#elif defined(__aarch64__)
     expd_detail::exp_array_neon(n, x, tail, result);  // Advanced SIMD is part of the architecture
 #else
     expd_detail::exp_array_scalar(n, x, tail, result);

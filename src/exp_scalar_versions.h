@@ -1,9 +1,10 @@
 // The compiled scalar versions of the kernel behind the exported __exp__D (internal).
 //
-// A build for baseline x86-64 carries two: one for CPUs with FMA instructions and a
-// portable one whose fused steps call libm's fma.  __exp__D is bound to one of them once,
-// at load time.  Both give the same bits; the tests run the vectors through each by these
-// names.  Every other build has a single version, which both names then denote.
+// A build for baseline x86-64 with glibc carries two: one for CPUs with FMA instructions
+// (exp_kernel_fma.cpp) and a portable one whose fused steps call the kernel's software
+// fma.  __exp__D is bound to one of them once, at load time.  Both give the same bits;
+// the tests run the vectors through each by these names.  Every other build has a single
+// version, which both names then denote.
 #pragma once
 
 namespace expd_detail {

@@ -5,16 +5,36 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "soft_fma.h"
+
+#if defined(_WIN32)
+extern "C" double _scalb(double, long);  // the Windows C runtime's power-of-two scaling
+#else
 extern "C" double scalb(double, double);  // X/Open libm; declared here since <cmath> may hide it
+#endif
 
 namespace expd_detail {
 
+// expd_detail::scalb: the platform's scaling by a power of two, under one name.
+#if defined(_WIN32)
+// Windows has no scalb: _scalb rounds x*2^n once, with the same overflow and gradual
+// underflow; every exponent passed here (|n| <= 5000) is integral and fits a long.
+[[gnu::always_inline]] inline double scalb(double x, double n) { return _scalb(x, static_cast<long>(n)); }
+#else
+using ::scalb;
+#endif
+
 // a*b + c rounded once: the one fused operation of the scalar steps.  The builtin becomes
-// the instruction wherever the target (or the enclosing version's target attribute) has
-// one, at every optimisation level; elsewhere it is libm's fma, which rounds once too.
+// the instruction wherever the target's flags have one, at every optimisation level (a
+// version that needs the instruction is a file of its own compiled for it).  x86 and
+// 32-bit Arm without it use the kernel's own software fma (soft_fma.h), so that the bits
+// never depend on the C library's fma; other targets always have the instruction, or a
+// libm fma that rounds once.
 [[gnu::always_inline]] inline double fused(double a, double b, double c)
 {
-#if defined(__GNUC__)
+#if EXPD_USE_SOFT_FMA
+    return soft_fma(a, b, c);
+#elif defined(__GNUC__)
     return __builtin_fma(a, b, c);
 #else
     return std::fma(a, b, c);

@@ -341,7 +341,7 @@ struct ZeroSignLanes : expd_detail::ScalarLanes<expd_detail::Truncation::to_int3
     static double scale(double y, double k)
     {
         probe.y = y;
-        return scalb(y, k);
+        return expd_detail::scalb(y, k);
     }
 };
 

@@ -1,4 +1,4 @@
-# Inspects the kernel's object file and a shared build of it with binutils.
+# Inspects the kernel's object files and a shared build of it with binutils.
 function(tool out)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -14,17 +14,72 @@ function(expect text regex what)
   endif()
 endfunction()
 
-# OBJECTS: the library's object files; the kernel's steps are in exp_kernel's.
+# OBJECTS: the library's object files; the kernel's steps are in exp_kernel's, and in
+# exp_kernel_fma's where the build has an FMA version beside the portable one.
 string(REPLACE "|" ";" objects "${OBJECTS}")
 list(FILTER objects EXCLUDE REGEX "^$")
 set(OBJECT "")
+set(kernel_objects "")
 foreach(file IN LISTS objects)
   if(file MATCHES "exp_kernel\\.cpp\\.o(bj)?$")
     set(OBJECT ${file})
   endif()
+  if(file MATCHES "exp_kernel(_fma)?\\.cpp\\.o(bj)?$")
+    list(APPEND kernel_objects ${file})
+  endif()
 endforeach()
 if(NOT OBJECT)
   message(FATAL_ERROR "no exp_kernel object among ${objects}")
+endif()
+
+# The six fused multiply-adds of the steps, over every kernel object: as the target's
+# instructions (EXPECT_FMA_INSTRUCTIONS of FMA_REGEX), as calls of the kernel's software
+# fma (EXPECT_SOFT_FMA_CALLS: x86 and 32-bit Arm without the instruction), or as calls of
+# libm's fma (EXPECT_FMA_CALLS relocations against fma, or of FMA_CALL_REGEX where a call
+# carries more than one).  More instructions mean the compiler contracted something;
+# fewer, or calls where instructions are due, that a fused step became something else.
+# A load-time choice holds two versions: 6 instructions and 6 software-fma calls.
+function(check_fused_steps relocation)
+  if(NOT FMA_CALL_REGEX)
+    set(FMA_CALL_REGEX "${relocation}[ \t]+fma(@[A-Za-z_0-9.]+)?([-+]0x[0-9a-f]+)?\n")
+  endif()
+  set(soft_call_regex "${relocation}[ \t]+_ZN11expd_detail8soft_fmaEddd(\\.[A-Za-z_0-9.]+)?([-+]0x[0-9a-f]+)?\n")
+  set(code "")
+  foreach(file IN LISTS kernel_objects)
+    tool(text ${OBJDUMP} -dr ${file})
+    string(APPEND code "${text}")
+  endforeach()
+  string(REGEX MATCHALL "${FMA_REGEX}" fmas "${code}")
+  list(LENGTH fmas count)
+  string(REGEX MATCHALL "${soft_call_regex}" soft_calls "${code}")
+  list(LENGTH soft_calls soft_count)
+  string(REGEX MATCHALL "${FMA_CALL_REGEX}" calls "${code}")
+  list(LENGTH calls call_count)
+  if(NOT count EQUAL EXPECT_FMA_INSTRUCTIONS OR NOT soft_count EQUAL EXPECT_SOFT_FMA_CALLS
+     OR NOT call_count EQUAL EXPECT_FMA_CALLS)
+    message(FATAL_ERROR "the kernel holds ${count} fused multiply-add instructions, ${soft_count} calls of its software "
+                        "fma and ${call_count} of libm's fma; expected ${EXPECT_FMA_INSTRUCTIONS}, "
+                        "${EXPECT_SOFT_FMA_CALLS} and ${EXPECT_FMA_CALLS}\n${code}")
+  endif()
+  message(STATUS "${count} fused multiply-add instructions, ${soft_count} calls of the software fma and ${call_count} "
+                 "of libm's fma, as the steps require")
+endfunction()
+
+# PE (Windows): no ELF to read.  The objects' format and machine (EXPECT_MACHINE, as
+# objdump names the format), the defined and the imported function, and the six fused
+# steps; the DLL's export table is not checked (the MinGW linker exports every global
+# symbol of a DLL without dllexport).
+if(EXPECT_FORMAT STREQUAL "pe")
+  foreach(file IN ITEMS ${objects} ${SHARED})
+    tool(header ${OBJDUMP} -f ${file})
+    expect("${header}" "file format ${EXPECT_MACHINE}" "${file}: object format")
+  endforeach()
+  tool(symbols ${NM} ${OBJECT})
+  expect("${symbols}" "[0-9a-f]+ T __exp__D\n" "__exp__D defined in the object")
+  expect("${symbols}" "[ \t]+U ${EXPECT_SCALING}\n" "${EXPECT_SCALING} imported, not defined")
+  check_fused_steps("IMAGE_REL_[A-Z0-9_]+")
+  message(STATUS "PE artifact checks passed for ${OBJECT} and ${SHARED}; export table not checked")
+  return()
 endif()
 
 foreach(file IN ITEMS ${objects} ${SHARED})
@@ -54,7 +109,7 @@ if(NOT FUNCTION_SYMBOL_TYPES)
   set(FUNCTION_SYMBOL_TYPES "Ti")
 endif()
 expect("${symbols}" "[0-9a-f]+ [${FUNCTION_SYMBOL_TYPES}] __exp__D\n" "__exp__D defined in the object")
-expect("${symbols}" "[ \t]+U scalb\n" "scalb imported, not defined")
+expect("${symbols}" "[ \t]+U ${EXPECT_SCALING}\n" "${EXPECT_SCALING} imported, not defined")
 tool(dynsyms ${NM} -D --defined-only ${SHARED})
 string(REGEX MATCHALL "[0-9a-f]+ [A-Za-z] [^\n]+" defined "${dynsyms}")
 set(exported "")
@@ -70,24 +125,5 @@ if(NOT exported STREQUAL expected)
   message(FATAL_ERROR "${SHARED} exports [${exported}], expected [${expected}]")
 endif()
 
-# The six fused multiply-adds of the steps, as the target's instructions (EXPECT_FMA_INSTRUCTIONS
-# of FMA_REGEX) and as calls of libm's fma (EXPECT_FMA_CALLS relocations against fma, or
-# of FMA_CALL_REGEX where a call carries more than one).  More instructions mean the
-# compiler contracted something; fewer, or calls where instructions are due, that a
-# std::fma became something else.  A load-time choice holds both: 6 and 6.
-if(NOT FMA_CALL_REGEX)
-  set(FMA_CALL_REGEX "R_[A-Z0-9_]+[ \t]+fma(@[A-Za-z_0-9.]+)?([-+]0x[0-9a-f]+)?\n")
-endif()
-tool(code ${OBJDUMP} -dr ${OBJECT})
-string(REGEX MATCHALL "${FMA_REGEX}" fmas "${code}")
-list(LENGTH fmas count)
-if(NOT count EQUAL EXPECT_FMA_INSTRUCTIONS)
-  message(FATAL_ERROR "the kernel holds ${count} fused multiply-add instructions, expected ${EXPECT_FMA_INSTRUCTIONS}\n${code}")
-endif()
-string(REGEX MATCHALL "${FMA_CALL_REGEX}" calls "${code}")
-list(LENGTH calls call_count)
-if(NOT call_count EQUAL EXPECT_FMA_CALLS)
-  message(FATAL_ERROR "the kernel calls libm's fma ${call_count} times, expected ${EXPECT_FMA_CALLS}\n${code}")
-endif()
-message(STATUS "${count} fused multiply-add instructions and ${call_count} calls of libm's fma, as the steps require")
+check_fused_steps("R_[A-Z0-9_]+")
 message(STATUS "artifact checks passed for ${OBJECT} and ${SHARED}")

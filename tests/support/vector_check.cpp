@@ -8,6 +8,7 @@
 
 #include "support/fenv_access.h"
 #include "support/fp_bits.h"
+#include "support/special_inputs.h"
 
 namespace expd_test {
 
@@ -18,6 +19,23 @@ const std::vector<Vector>& all_vectors()
 }
 
 namespace {
+
+// The flags a vector wants on this target.  The vectors state them for IEEE 754-2008's
+// NaN encoding, where a set top fraction bit marks the quiet kind.  MIPS's legacy encoding
+// reverses the two kinds, and with them whether a NaN operand raises invalid: the NaN the
+// steps read (x when it is a NaN, else the tail when x is within the range limits) raises
+// it exactly when it signals on this target, and nothing else raises it then.
+unsigned target_flags(const Vector& v)
+{
+    unsigned flags = v.flags();
+#if defined(__mips__) && !defined(__mips_nan2008)
+    const bool tail_read = v.x >= special::underflow_limit && v.x <= special::overflow_limit;
+    const double* nan = is_nan(v.x) ? &v.x : is_nan(v.tail) && tail_read ? &v.tail : nullptr;
+    if (nan)
+        flags = (bits(*nan) & 0x0008000000000000) ? flags | flag::invalid : flags & ~flag::invalid;
+#endif
+    return flags;
+}
 
 // Misses per class ("tag/mode") and per kind (bits, flags, errno), with the first of each.
 class MissReport {
@@ -32,10 +50,11 @@ public:
     void add_flags(const Vector& v, unsigned got_flags, int got_errno)
     {
         Class& f = count(v, "flags");
-        if (got_flags != v.flags())
+        const unsigned want_flags = target_flags(v);
+        if (got_flags != want_flags)
             miss(f, v,
-                 "raised" + flag_names(got_flags) + ", want" + flag_names(v.flags()) + " (missing" +
-                     flag_names(v.flags() & ~got_flags) + ", spurious" + flag_names(got_flags & ~v.flags()) + ")");
+                 "raised" + flag_names(got_flags) + ", want" + flag_names(want_flags) + " (missing" +
+                     flag_names(want_flags & ~got_flags) + ", spurious" + flag_names(got_flags & ~want_flags) + ")");
         if (!scalb_sets_errno)
             return;
         Class& e = count(v, "errno");

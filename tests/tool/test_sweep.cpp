@@ -76,17 +76,25 @@ TEST(Sweep, TheResultDoesNotDependOnTheThreadCount)
 }
 
 // The threads of this process, counted while a sweep runs with --threads 1: the sweep
-// and its local search use the calling thread only (plus the counting thread here).
+// and its local search use the calling thread only, so the count stays at the one before
+// the sweep plus the counting thread here.  (That count is not always 1: a user-mode
+// emulator such as qemu runs a helper thread of its own in the process.)
+std::size_t threads_of_this_process()
+{
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
 TEST(Sweep, ThreadsAreHonouredInTheSweepAndTheSearch)
 {
+    const std::size_t before = threads_of_this_process();
     std::atomic<bool> done{false};
     std::size_t most = 0;
     std::thread counter([&] {
         while (!done.load()) {
-            std::size_t n = 0;
-            for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-                ++n;
-            most = std::max(most, n);
+            most = std::max(most, threads_of_this_process());
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
@@ -95,7 +103,8 @@ TEST(Sweep, ThreadsAreHonouredInTheSweepAndTheSearch)
     (void)run_sweep(o);
     done.store(true);
     counter.join();
-    EXPECT_LE(most, 2u) << "threads seen during a one-thread sweep, the counter included";
+    EXPECT_LE(most, before + 1) << "threads seen during a one-thread sweep, the counter included (" << before
+                                << " before it)";
 }
 
 }  // namespace

@@ -1,0 +1,350 @@
+// soft_fma(a, b, c): a*b + c rounded once, in integer arithmetic, for targets without a
+// fused multiply-add instruction.
+//
+// Method: the significands' product is formed exactly as a 128-bit integer (53 x 53 bits
+// fit in 106); c's significand is aligned to it with every shifted-out bit folded into
+// a sticky bit, so that the 128-bit sum is the exact value rounded to odd at about 70
+// bits below the result's last place; one rounding to binary64 (53 bits, or fewer for a
+// subnormal result) in the caller's rounding mode gives the correctly rounded a*b + c.
+// Nothing is ever rounded twice, so the bits do not depend on the platform's own fma
+// (MinGW-w64's, for one, is not correctly rounded).
+//
+// The caller's rounding mode is never read or changed through the environment: where the
+// result is inexact, one floating-point addition of the same rounding shape decides the
+// last bit (and raises inexact).  The exception flags are those of one fused operation:
+// inexact, overflow, underflow (tiny and inexact; tininess is detected as the target's
+// own arithmetic does: after rounding on x86, before rounding on Arm), invalid for inf*0
+// and inf - inf and for a signalling NaN operand.  They are raised by real floating-point
+// operations (that addition, an overflowing product that is also the returned value, or
+// a small operation on volatile operands), so they land in the caller's environment
+// without any fenv call.
+//
+// NaN operands, as the hardware instruction does:
+//   x86:  the first NaN of a, b, c, quieted; invalid if any operand is signalling;
+//         0*inf + qNaN gives that qNaN without invalid.
+//   Arm:  the first signalling NaN of c, a, b, else the first quiet one, quieted;
+//         0*inf + qNaN gives the default NaN and invalid.
+// inf*0 and inf - inf without a NaN operand give the target's default NaN.
+// Flush-to-zero and denormals-are-zero modes are not modelled: IEEE gradual underflow.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+// EXPD_USE_SOFT_FMA: the kernel's fused steps call soft_fma, on x86 and 32-bit Arm when
+// the target's flags give no FMA instruction (GCC says so with __FP_FAST_FMA, Clang with
+// __FMA__ or __ARM_FEATURE_FMA only).  Other targets have the instruction in their ABI, or
+// a C library fma that rounds once.
+#if (defined(__x86_64__) || defined(__i386__) || defined(__arm__)) && !defined(__FP_FAST_FMA) && \
+    !defined(__FMA__) && !defined(__ARM_FEATURE_FMA)
+#define EXPD_USE_SOFT_FMA 1
+#else
+#define EXPD_USE_SOFT_FMA 0
+#endif
+
+namespace expd_detail {
+
+namespace soft_fma_internal {
+
+// Tininess detection and NaN rules of the target's arithmetic (see above).
+#if defined(__arm__) || defined(__aarch64__)
+inline constexpr bool tininess_after_rounding = false;
+inline constexpr bool arm_nan_rules = true;
+#else
+inline constexpr bool tininess_after_rounding = true;
+inline constexpr bool arm_nan_rules = false;
+#endif
+
+// Whether the caller's rounding mode takes |v| = q + f, 0 < f < 1, up to q + 1, for the
+// class of f (below a half, a half, above a half; `half` is f's first bit, `below` any
+// bit under it) and the sign of v.  The hardware answers: one addition of the same
+// shape, 2^52 + (q mod 2) + f with v's sign, rounds to an integer in that mode exactly as
+// v does.  It raises inexact and nothing else, which is what an inexact result needs.
+inline bool rounds_up(std::uint64_t q, bool half, bool below, bool negative)
+{
+    const double base = static_cast<double>((std::uint64_t{1} << 52) | (q & 1));  // exact
+    const double fraction = half ? (below ? 0.75 : 0.5) : 0.25;
+    const double signed_base = negative ? -base : base;
+    const double sum = signed_base + (negative ? -fraction : fraction);  // rounded once
+    return sum - signed_base != 0.0;                                      // exact: 0 or +-1
+}
+
+// A 128-bit unsigned integer: the compiler's where it has one, else two halves (32-bit
+// targets have no __int128).
+#if defined(__SIZEOF_INT128__)
+
+using U128 = unsigned __int128;
+
+inline U128 multiply(std::uint64_t a, std::uint64_t b) { return static_cast<U128>(a) * b; }
+inline U128 from_low(std::uint64_t v) { return v; }
+inline std::uint64_t low(U128 v) { return static_cast<std::uint64_t>(v); }
+inline std::uint64_t high(U128 v) { return static_cast<std::uint64_t>(v >> 64); }
+inline bool is_zero(U128 v) { return v == 0; }
+inline bool less(U128 a, U128 b) { return a < b; }
+inline U128 add(U128 a, U128 b) { return a + b; }
+inline U128 subtract(U128 a, U128 b) { return a - b; }
+inline U128 shift_left(U128 v, int n) { return v << n; }  // 0 <= n < 128
+inline U128 shift_right(U128 v, int n) { return v >> n; }  // 0 <= n < 128
+
+#else
+
+struct U128 {
+    std::uint64_t hi, lo;
+};
+
+inline U128 multiply(std::uint64_t a, std::uint64_t b)
+{
+    const std::uint64_t a0 = a & 0xFFFFFFFF, a1 = a >> 32, b0 = b & 0xFFFFFFFF, b1 = b >> 32;
+    const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const std::uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFF) + (p10 & 0xFFFFFFFF);
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & 0xFFFFFFFF)};
+}
+inline U128 from_low(std::uint64_t v) { return {0, v}; }
+inline std::uint64_t low(U128 v) { return v.lo; }
+inline std::uint64_t high(U128 v) { return v.hi; }
+inline bool is_zero(U128 v) { return (v.hi | v.lo) == 0; }
+inline bool less(U128 a, U128 b) { return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo); }
+inline U128 add(U128 a, U128 b)
+{
+    const std::uint64_t lo = a.lo + b.lo;
+    return {a.hi + b.hi + (lo < a.lo), lo};
+}
+inline U128 subtract(U128 a, U128 b) { return {a.hi - b.hi - (a.lo < b.lo), a.lo - b.lo}; }
+inline U128 shift_left(U128 v, int n)  // 0 <= n < 128
+{
+    if (n == 0)
+        return v;
+    if (n >= 64)
+        return {v.lo << (n - 64), 0};
+    return {(v.hi << n) | (v.lo >> (64 - n)), v.lo << n};
+}
+inline U128 shift_right(U128 v, int n)  // 0 <= n < 128
+{
+    if (n == 0)
+        return v;
+    if (n >= 64)
+        return {0, v.hi >> (n - 64)};
+    return {v.hi >> n, (v.lo >> n) | (v.hi << (64 - n))};
+}
+
+#endif
+
+inline int leading_zeros(U128 v)
+{
+    return high(v) ? std::countl_zero(high(v)) : 64 + std::countl_zero(low(v));
+}
+
+// v >> n with every bit shifted out ORed into the lowest bit (n >= 0, any size).
+inline U128 shift_right_sticky(U128 v, int n)
+{
+    if (n == 0)
+        return v;
+    if (n >= 128)
+        return from_low(is_zero(v) ? 0u : 1u);
+    const U128 kept = shift_right(v, n);
+    const bool lost = !is_zero(subtract(v, shift_left(kept, n)));
+    return add(kept, from_low(lost ? 1u : 0u));
+}
+
+// m >> n rounded to an integer in the caller's rounding mode, for a value of sign
+// `negative`, where the rounded value fits in 54 bits; `inexact` tells whether a nonzero
+// bit was dropped (and then inexact has been raised).
+inline std::uint64_t round_shifted(U128 m, int n, bool negative, bool& inexact)
+{
+    if (n <= 0) {
+        inexact = false;
+        return low(shift_left(m, -n));
+    }
+    std::uint64_t q = 0;
+    bool half = false, below;  // the first dropped bit; any dropped bit under it
+    if (n > 128) {
+        below = !is_zero(m);
+    } else {
+        const int h = n - 1;  // the first dropped bit
+        const U128 above = shift_right(m, h);
+        q = n < 128 ? low(shift_right(above, 1)) : 0;
+        half = (low(above) & 1) != 0;
+        below = !is_zero(subtract(m, shift_left(above, h)));
+    }
+    inexact = half || below;
+    return inexact && rounds_up(q, half, below, negative) ? q + 1 : q;
+}
+
+// Flags raised by operations whose results nobody reads: the volatile operands and
+// the volatile store keep the compiler from folding or dropping them.
+[[gnu::noinline, gnu::cold]] inline void raise_underflow_inexact()
+{
+    volatile double smallest_normal = 0x1p-1022, tiny = 0x1p-60;
+    volatile double sink = smallest_normal * tiny;  // tiny before and after rounding, inexact
+    (void)sink;
+}
+[[gnu::noinline, gnu::cold]] inline void raise_invalid()
+{
+    volatile double zero = 0.0, inf = std::numeric_limits<double>::infinity();
+    volatile double sink = zero * inf;  // invalid only
+    (void)sink;
+}
+
+constexpr std::uint64_t sign_bit = 0x8000000000000000;
+constexpr std::uint64_t quiet_bit = 0x0008000000000000;
+
+inline bool is_nan_bits(std::uint64_t b) { return (b & ~sign_bit) > 0x7FF0000000000000; }
+inline bool is_signalling_bits(std::uint64_t b) { return is_nan_bits(b) && !(b & quiet_bit); }
+
+// At least one of a, b, c is NaN.
+[[gnu::noinline, gnu::cold]] inline double nan_operand(double a, double b, double c)
+{
+    const std::uint64_t ab = std::bit_cast<std::uint64_t>(a), bb = std::bit_cast<std::uint64_t>(b),
+                        cb = std::bit_cast<std::uint64_t>(c);
+    const bool any_signalling = is_signalling_bits(ab) || is_signalling_bits(bb) || is_signalling_bits(cb);
+    std::uint64_t chosen;
+    if constexpr (arm_nan_rules) {
+        const bool inf_times_zero = (a == 0 && b - b != b - b) || (b == 0 && a - a != a - a);
+        if (!any_signalling && is_nan_bits(cb) && inf_times_zero && !is_nan_bits(ab) && !is_nan_bits(bb))
+            return a * b;  // default NaN, invalid
+        const std::uint64_t order[3] = {cb, ab, bb};
+        chosen = 0;
+        for (std::uint64_t v : order)
+            if (is_signalling_bits(v)) {
+                chosen = v;
+                break;
+            }
+        if (!chosen)
+            for (std::uint64_t v : order)
+                if (is_nan_bits(v)) {
+                    chosen = v;
+                    break;
+                }
+    } else {
+        chosen = is_nan_bits(ab) ? ab : is_nan_bits(bb) ? bb : cb;
+    }
+    if (any_signalling)
+        raise_invalid();
+    return std::bit_cast<double>(chosen | quiet_bit);
+}
+
+// Significand and exponent of a finite nonzero |v|: |v| = m * 2^e, m < 2^53.
+inline void decompose(std::uint64_t bits, std::uint64_t& m, int& e)
+{
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    m = bits & 0x000FFFFFFFFFFFFF;
+    if (biased == 0) {
+        e = -1074;
+    } else {
+        m |= std::uint64_t{1} << 52;
+        e = biased - 1075;
+    }
+}
+
+}  // namespace soft_fma_internal
+
+// a*b + c rounded once; see the top of this file for the flags and the NaN rules.  Not
+// inlined: the kernel calls it once per fused step, and the calls are what one counts.
+[[gnu::noinline]] inline double soft_fma(double a, double b, double c)
+{
+    using namespace soft_fma_internal;
+    const std::uint64_t ab = std::bit_cast<std::uint64_t>(a), bb = std::bit_cast<std::uint64_t>(b),
+                        cb = std::bit_cast<std::uint64_t>(c);
+    constexpr std::uint64_t exponent_mask = 0x7FF0000000000000;
+
+    // Rare operands: NaN, infinities, a zero factor.  These need no rounding of the
+    // product: ordinary operations give the fused result and flags.
+    const bool a_finite = (ab & exponent_mask) != exponent_mask, b_finite = (bb & exponent_mask) != exponent_mask,
+               c_finite = (cb & exponent_mask) != exponent_mask;
+    if (!(a_finite && b_finite && c_finite) || ((ab << 1) == 0) || ((bb << 1) == 0)) [[unlikely]] {
+        if (is_nan_bits(ab) || is_nan_bits(bb) || is_nan_bits(cb))
+            return nan_operand(a, b, c);
+        if (!a_finite || !b_finite)
+            return a * b + c;  // inf*0 invalid; inf + c exact, or inf - inf invalid
+        if (!c_finite)
+            return c;  // a finite product never changes an infinite c, and raises nothing
+        return a * b + c;  // a zero factor: the product is an exact signed zero
+    }
+
+    const bool product_negative = ((ab ^ bb) & sign_bit) != 0;
+    const bool c_negative = (cb & sign_bit) != 0;
+
+    // The exact product, its top bit moved to bit 125 (two bits of headroom for the sum).
+    std::uint64_t ma, mb;
+    int ea, eb;
+    decompose(ab, ma, ea);
+    decompose(bb, mb, eb);
+    U128 big = multiply(ma, mb);
+    int big_exponent = ea + eb;
+    {
+        const int shift = leading_zeros(big) - 2;  // >= 20: the product has at most 106 bits
+        big = shift_left(big, shift);
+        big_exponent -= shift;
+    }
+    bool negative = product_negative;
+
+    if ((cb << 1) != 0) {
+        std::uint64_t mc;
+        int ec;
+        decompose(cb, mc, ec);
+        U128 small = from_low(mc);
+        {
+            const int shift = leading_zeros(small) - 2;
+            small = shift_left(small, shift);
+            ec -= shift;
+        }
+        // Both operands now have their top bit at 125 and at least 20 zero bits at the
+        // bottom, so the larger exponent is the larger magnitude.  Aligning the smaller
+        // one with a sticky bit keeps the sum exact, or rounded to odd far below the
+        // result's last place when bits fall off.
+        if (ec > big_exponent || (ec == big_exponent && less(big, small))) {
+            std::swap(big, small);
+            std::swap(big_exponent, ec);
+            negative = c_negative;
+        }
+        small = shift_right_sticky(small, big_exponent - ec);
+        if (product_negative == c_negative) {
+            big = add(big, small);
+        } else {
+            big = subtract(big, small);
+            if (is_zero(big))  // exact cancellation: +0, or -0 when rounding downward,
+                return c - c;  // as the exact difference of a nonzero c with itself gives
+        }
+    }
+
+    // |a*b + c| ~ big * 2^big_exponent, nonzero.  Its leading bit has weight 2^top.
+    const int msb = 127 - leading_zeros(big);
+    const int top = msb + big_exponent;
+    const std::uint64_t sign = negative ? sign_bit : 0;
+    if (top > 1023) {
+        // Overflow: the mode's rounding of +-2^1024 (+-inf, or the largest finite value
+        // when rounding toward zero or away from the sign), with overflow and inexact.
+        volatile double largest_power = 0x1p1023;
+        return (negative ? -largest_power : static_cast<double>(largest_power)) * 2.0;
+    }
+
+    // The result's last place: 2^(top - 52) for a normal result, 2^-1074 below.
+    const int last_place = top >= -1022 ? top - 52 : -1074;
+    bool inexact;
+    const std::uint64_t q = round_shifted(big, last_place - big_exponent, negative, inexact);
+    // q * 2^last_place with q <= 2^53 (2^53 when the rounding carried into the next
+    // binade); the exponent field and the significand add up to the encoding.
+    const std::uint64_t magnitude = (static_cast<std::uint64_t>(last_place + 1074) << 52) + q;
+    if (magnitude >= exponent_mask) {
+        volatile double largest_power = 0x1p1023;  // rounded up past the largest finite value
+        return (negative ? -largest_power : static_cast<double>(largest_power)) * 2.0;
+    }
+    const double result = std::bit_cast<double>(sign | magnitude);
+    if (!inexact)
+        return result;
+
+    // Tiny: below 2^-1022 before rounding, or (x86) after rounding to 53 bits with an
+    // unbounded exponent.
+    bool tiny = top < -1022;
+    if (tiny && tininess_after_rounding && top == -1023) {
+        bool unused;
+        tiny = round_shifted(big, top - 52 - big_exponent, negative, unused) < (std::uint64_t{1} << 53);
+    }
+    if (tiny)
+        raise_underflow_inexact();  // inexact came with the rounding
+    return result;
+}
+
+}  // namespace expd_detail

@@ -1,0 +1,296 @@
+// The software fused multiply-add against the hardware instruction (x86 FMA, Arm VFPv4):
+// the same bits and the same exception flags on hard cases, in every rounding mode.
+//
+// Cases, by the kind of fault they catch: exact ties and values a sticky bit away from a
+// tie (a wrong rounding rule or a lost sticky bit), cancellation of the product's high
+// bits by c (misaligned subtraction), c far below the product (sticky bits only),
+// results that are subnormal, at the edge of the normal range or past the largest
+// finite value (underflow and overflow flags, tininess), the shapes of the kernel's own
+// fused steps, random bit patterns, and the special operands.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "exp_constants.h"
+#include "soft_fma.h"
+#include "support/fenv_access.h"
+#include "support/fp_bits.h"
+
+#pragma STDC FENV_ACCESS ON
+
+#if defined(__x86_64__) || defined(__i386__) || defined(__arm__)
+#define EXPD_TEST_HAVE_FMA_INSTRUCTION 1
+#endif
+#if defined(__arm__)
+#include <sys/auxv.h>
+#endif
+
+namespace {
+
+using namespace expd_test;
+
+struct Case {
+    double a, b, c;
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// One fixed instruction form, so that the NaN chosen among several NaN operands does not
+// depend on the form a compiler picks: a = a*b + c, NaN priority a, b, c.
+[[gnu::target("fma"), gnu::noinline]] double fma_instruction(double a, double b, double c)
+{
+    __asm__("vfmadd132sd %1, %2, %0" : "+x"(a) : "x"(b), "x"(c));  // a = a*b + c
+    return a;
+}
+
+bool cpu_has_fma()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma");
+}
+
+#elif defined(__arm__)
+
+// VFPv4's fused multiply-accumulate: c = c + a*b.
+[[gnu::target("fpu=neon-vfpv4"), gnu::noinline]] double fma_instruction(double a, double b, double c)
+{
+    __asm__("vfma.f64 %P0, %P1, %P2" : "+w"(c) : "w"(a), "w"(b));
+    return c;
+}
+
+bool cpu_has_fma() { return (getauxval(AT_HWCAP) & (1ul << 16)) != 0; }  // HWCAP_VFPv4
+
+#endif
+
+#if defined(EXPD_TEST_HAVE_FMA_INSTRUCTION)
+
+using Random = std::mt19937_64;
+
+// A double with the given exponent (of its leading bit) and a random significand that
+// keeps only its top `bits` bits, random sign.
+double with_exponent(Random& rng, int exponent, int bits = 53)
+{
+    std::uint64_t m = (rng() >> 11) | (std::uint64_t{1} << 52);
+    m &= ~((std::uint64_t{1} << (53 - bits)) - 1);
+    const double v = std::ldexp(static_cast<double>(m), exponent - 52);
+    return (rng() & 1) ? -v : v;
+}
+
+int random_int(Random& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+// The exact product split as hi + lo (both doubles), using the instruction.
+void split_product(double a, double b, double& hi, double& lo)
+{
+    hi = a * b;
+    lo = fma_instruction(a, b, -hi);
+}
+
+std::vector<Case> hard_cases()
+{
+    std::vector<Case> cases;
+    Random rng(20261222);
+    constexpr int per_kind = 40000;
+
+    // Exact ties and near-ties: short significands give a product of exactly 54 bits
+    // (a tie when c = 0), and c moves it a few last places or a sticky bit away.
+    for (int i = 0; i < per_kind; ++i) {
+        const int e = random_int(rng, -60, 60);
+        const double a = with_exponent(rng, e, 27), b = with_exponent(rng, random_int(rng, -60, 60), 27);
+        double hi, lo;
+        split_product(a, b, hi, lo);
+        const int place = std::ilogb(hi) - 52;
+        switch (i % 4) {
+        case 0: cases.push_back({a, b, 0.0}); break;
+        case 1: cases.push_back({a, b, std::ldexp(static_cast<double>(random_int(rng, -8, 8)), place)}); break;
+        case 2: cases.push_back({a, b, std::ldexp((rng() & 1) ? 1.0 : -1.0, place - random_int(rng, 2, 80))}); break;
+        default: cases.push_back({a, b, std::ldexp(static_cast<double>(random_int(rng, -3, 3)), place - 1)}); break;
+        }
+    }
+    // Cancellation: c removes the product's rounded value (or nearly), leaving its low
+    // part, rounded in the last places, with c of full length.
+    for (int i = 0; i < per_kind; ++i) {
+        const double a = with_exponent(rng, random_int(rng, -200, 200)), b = with_exponent(rng, random_int(rng, -200, 200));
+        double hi, lo;
+        split_product(a, b, hi, lo);
+        double c = -hi;
+        if (i % 3 == 1)
+            c = std::nextafter(c, (rng() & 1) ? 1e300 : -1e300);
+        else if (i % 3 == 2)
+            c = -hi * (1.0 + std::ldexp(static_cast<double>(random_int(rng, -1000, 1000)), -52));
+        cases.push_back({a, b, c});
+    }
+    // Sticky bits: c tens to hundreds of places below the product, or the product far
+    // below c.
+    for (int i = 0; i < per_kind; ++i) {
+        const int ea = random_int(rng, -100, 100), eb = random_int(rng, -100, 100);
+        const double a = with_exponent(rng, ea), b = with_exponent(rng, eb);
+        const int gap = random_int(rng, 50, 300);
+        const double c = (i & 1) ? with_exponent(rng, ea + eb - gap) : with_exponent(rng, ea + eb + gap);
+        cases.push_back({a, b, c});
+    }
+    // Any alignment: exponents of c across the product's whole neighbourhood.
+    for (int i = 0; i < per_kind; ++i) {
+        const int ea = random_int(rng, -500, 500), eb = random_int(rng, -500, 500);
+        cases.push_back({with_exponent(rng, ea, random_int(rng, 1, 53)), with_exponent(rng, eb, random_int(rng, 1, 53)),
+                         with_exponent(rng, ea + eb + random_int(rng, -110, 4), random_int(rng, 1, 53))});
+    }
+    // Subnormal and near-normal results: the product between 2^-1080 and 2^-1018, c
+    // subnormal, zero or a small normal, of either sign.
+    for (int i = 0; i < per_kind; ++i) {
+        const int e = random_int(rng, -1080, -1018);
+        const int ea = random_int(rng, -600, -400);
+        const double a = with_exponent(rng, ea, random_int(rng, 1, 53)), b = with_exponent(rng, e - ea, random_int(rng, 1, 53));
+        double c = 0.0;
+        switch (i % 4) {
+        case 0: c = from_bits(rng() & 0x800FFFFFFFFFFFFF); break;                 // subnormal
+        case 1: c = with_exponent(rng, random_int(rng, -1022, -1015)); break;     // small normal
+        case 2: c = (rng() & 1) ? -0x1p-1022 : 0x1p-1022; break;                  // the normal edge
+        default: c = (rng() & 1) ? -0.0 : 0.0; break;
+        }
+        cases.push_back({a, b, c});
+    }
+    // Exact products just below 2^-1022 that round to 2^-1022 at 53 bits: tiny before
+    // rounding, not after (a = 1 + j*2^-52, b = 2^-1022*(1 - j*2^-52)).
+    for (int i = 0; i < per_kind / 4; ++i) {
+        const std::uint64_t j = 1 + rng() % (std::uint64_t{1} << 26);
+        const double a = from_bits(0x3FF0000000000000 + j), b = from_bits((std::uint64_t{1} << 52) - j);
+        const double c = (i & 2) ? from_bits(rng() % 4096) : 0.0;
+        cases.push_back({(i & 1) ? -a : a, b, (i & 4) ? -c : c});
+    }
+    // Overflowing and near-overflowing results.
+    for (int i = 0; i < per_kind; ++i) {
+        const int e = random_int(rng, 1020, 1025);
+        const int ea = random_int(rng, 400, 600);
+        const double a = with_exponent(rng, ea), b = with_exponent(rng, e - ea);
+        double c = with_exponent(rng, random_int(rng, 960, 1023));
+        if (i % 3 == 0)
+            c = (rng() & 1) ? 0x1.fffffffffffffp+1023 : -0x1.fffffffffffffp+1023;
+        cases.push_back({a, b, c});
+    }
+    // The kernel's steps: t = x*log2e + half, r_low = k*ln2_tail - tail, the Horner steps
+    // poly = p*s + coef with s = r*r.
+    for (int i = 0; i < per_kind; ++i) {
+        const double x = std::uniform_real_distribution<double>(-751.0, 716.0)(rng);
+        cases.push_back({x, expd_detail::log2e, std::copysign(0.5, x)});
+        const double k = random_int(rng, -1084, 1033);
+        const double tail = (i & 1) ? std::ldexp(std::uniform_real_distribution<double>(-1.0, 1.0)(rng), -random_int(rng, 5, 60))
+                                    : 0.0;
+        cases.push_back({k, expd_detail::ln2_tail, -tail});
+        const double r = std::uniform_real_distribution<double>(-0.36, 0.36)(rng);
+        const double s = r * r;
+        const double coefs[] = {expd_detail::exp_coef5, expd_detail::exp_coef4, expd_detail::exp_coef3,
+                                expd_detail::exp_coef2, expd_detail::exp_coef1};
+        double p = coefs[0];
+        for (int j = 1; j < 5; ++j) {
+            cases.push_back({p, s, coefs[j]});
+            p = fma_instruction(p, s, coefs[j]);
+        }
+    }
+    // Random bit patterns (every class: NaN, infinities, zeros, subnormals).
+    for (int i = 0; i < per_kind; ++i)
+        cases.push_back({from_bits(rng()), from_bits(rng()), from_bits(rng())});
+
+    // Special operands, every combination.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double specials[] = {0.0,  -0.0, 1.0, -1.0, 0x1p-1074, -0x1p-1074, 0x1.fffffffffffffp+1023, inf, -inf,
+                               from_bits(0x7FF8000000000AAA), from_bits(0xFFF8000000000BBB),
+                               from_bits(0x7FF0000000000CCC), from_bits(0xFFF0000000000DDD), 0x1p-1022, 3.0};
+    for (double a : specials)
+        for (double b : specials)
+            for (double c : specials)
+                cases.push_back({a, b, c});
+    return cases;
+}
+
+#endif  // EXPD_TEST_HAVE_FMA_INSTRUCTION
+
+struct Outcome {
+    double value;
+    int flags;
+};
+
+template <class F>
+Outcome run(F f, const Case& c)
+{
+    volatile double a = c.a, b = c.b, cc = c.c;
+    clear_flags(all_fp_flags);
+    volatile double value = f(a, b, cc);
+    return {value, test_flags(all_fp_flags)};
+}
+
+std::string flag_names(int f)
+{
+    std::string s;
+    if (f & FE_INVALID) s += " invalid";
+    if (f & FE_DIVBYZERO) s += " divbyzero";
+    if (f & FE_OVERFLOW) s += " overflow";
+    if (f & FE_UNDERFLOW) s += " underflow";
+    if (f & FE_INEXACT) s += " inexact";
+    return s.empty() ? " none" : s;
+}
+
+TEST(SoftFma, MatchesTheInstructionInEveryRoundingMode)
+{
+#if !defined(EXPD_TEST_HAVE_FMA_INSTRUCTION)
+    GTEST_SKIP() << "no FMA instruction on this architecture to compare with";
+#else
+    if (!cpu_has_fma())
+        GTEST_SKIP() << "this CPU has no FMA instruction to compare with";
+    const std::vector<Case> cases = hard_cases();
+    struct ModeName {
+        int mode;
+        const char* name;
+    };
+    long evaluations = 0;
+    for (const ModeName m : {ModeName{FE_TONEAREST, "to nearest"}, ModeName{FE_UPWARD, "upward"},
+                             ModeName{FE_DOWNWARD, "downward"}, ModeName{FE_TOWARDZERO, "toward zero"}}) {
+        long value_misses = 0, flag_misses = 0;
+        std::string first_value, first_flags;
+        set_rounding(m.mode);
+        for (const Case& c : cases) {
+            const Outcome want = run(fma_instruction, c);
+            const Outcome got = run(expd_detail::soft_fma, c);
+            const std::string where = "fma(" + hex(c.a) + ", " + hex(c.b) + ", " + hex(c.c) + ")";
+            if (!same_bits(got.value, want.value) && value_misses++ == 0)
+                first_value = where + " = " + hex(got.value) + ", instruction " + hex(want.value);
+            if (got.flags != want.flags && flag_misses++ == 0)
+                first_flags = where + " raised" + flag_names(got.flags) + ", instruction" + flag_names(want.flags);
+        }
+        set_rounding(FE_TONEAREST);
+        evaluations += static_cast<long>(cases.size());
+        EXPECT_EQ(value_misses, 0) << m.name << ": " << value_misses << " of " << cases.size()
+                                   << " results differ; first " << first_value;
+        EXPECT_EQ(flag_misses, 0) << m.name << ": " << flag_misses << " of " << cases.size()
+                                  << " flag sets differ; first " << first_flags;
+    }
+    EXPECT_GE(evaluations, 1000000);
+    std::printf("[          ] %zu cases x 4 rounding modes = %ld comparisons of bits and flags\n", cases.size(),
+                evaluations);
+#endif
+}
+
+// A flag raised before the call stays raised, and the rounding mode is left alone.
+TEST(SoftFma, LeavesTheEnvironmentAlone)
+{
+    const Case cases[] = {{1.0, 1.0, 0x1p-60}, {0x1p-600, 0x1p-600, 0.0}, {0x1p600, 0x1p600, 0.0}, {1.0, 2.0, 3.0}};
+    for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        set_rounding(mode);
+        for (const Case& c : cases) {
+            volatile double a = c.a, b = c.b, cc = c.c;
+            raise_flags(all_fp_flags);
+            (void)expd_detail::soft_fma(a, b, cc);
+            EXPECT_EQ(test_flags(all_fp_flags), all_fp_flags) << "cleared" << flag_names(all_fp_flags & ~test_flags(all_fp_flags));
+            EXPECT_EQ(get_rounding(), mode);
+        }
+        set_rounding(FE_TONEAREST);
+        clear_flags(all_fp_flags);
+    }
+}
+
+}  // namespace
