@@ -143,8 +143,9 @@ struct Avx2Lanes {
     }
 
     // The tiles' test (exp_lanes_loop.h): the largest high word of |a| and of |b|, position
-    // by position, as signed 32-bit integers (non-negative once the sign bit is cleared):
-    // one shuffle, one and, one max per pair of blocks, and no flag whatever the lanes hold.
+    // by position, kept doubled (the high word shifted left by one, which drops the sign)
+    // as unsigned 32-bit integers: one shuffle, one shift, one max per pair of blocks, and
+    // no flag whatever the lanes hold.
     using Words = __m256i;
     [[gnu::always_inline]] static Words words_none() { return _mm256_setzero_si256(); }
     [[gnu::always_inline]] static Words high_words_max(Words acc, Vec a, Vec b)
@@ -152,13 +153,13 @@ struct Avx2Lanes {
         static_assert(N == 1, "the tiles' test takes single blocks");
         // Per 128-bit half: the high words of a's two lanes, then of b's.
         const __m256 high = _mm256_shuffle_ps(_mm256_castpd_ps(a.b[0]), _mm256_castpd_ps(b.b[0]), 0xDD);
-        return _mm256_max_epi32(acc, _mm256_and_si256(_mm256_castps_si256(high), _mm256_set1_epi32(0x7FFFFFFF)));
+        return _mm256_max_epu32(acc, _mm256_slli_epi32(_mm256_castps_si256(high), 1));
     }
     [[gnu::always_inline]] static bool high_words_at_most(Words acc, std::uint32_t a_max, std::uint32_t b_max)
     {
-        const int a = static_cast<int>(a_max), b = static_cast<int>(b_max);
-        const __m256i above = _mm256_cmpgt_epi32(acc, _mm256_setr_epi32(a, a, b, b, a, a, b, b));
-        return _mm256_testz_si256(above, above);
+        const int a = static_cast<int>(a_max << 1), b = static_cast<int>(b_max << 1);
+        const __m256i bound = _mm256_setr_epi32(a, a, b, b, a, a, b, b);
+        return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(acc, bound), bound)) == -1;
     }
 #undef EXPD_EACH
 };
