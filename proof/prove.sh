@@ -85,20 +85,21 @@ done
 (( (16#${bits[ln2_head]#0x} & 0x1FFFFF) == 0 )) || fail "ln2_head has more than 32 significant bits"
 
 # --- Correspondence of the model with the steps -----------------------------------------
-# The steps' bodies, in source order: exp_reduce (k and r) and exp_reconstruct (e^r, y
-# and the scaling), each from the first line outside a // comment that names it and does
-# not end in ';' to the matching closing brace, comments removed.
+# The steps' bodies, in source order: exp_reduce (k and r), exp_rational (q),
+# exp_quotient (w) and exp_reconstruct (y and the scaling), each from the first line
+# outside a // comment that names it and does not end in ';' to the matching closing
+# brace, comments removed.
 awk '
   { sub(/\/\/.*/, "") }
-  !inside && /(exp_reduce|exp_reconstruct)[[:space:]]*\(/ && !/;[[:space:]]*$/ { inside = 1; depth = 0; opened = 0 }
+  !inside && /(exp_reduce|exp_rational|exp_quotient|exp_reconstruct)[[:space:]]*\(/ && !/;[[:space:]]*$/ { inside = 1; depth = 0; opened = 0 }
   inside {
     print
     n = gsub(/\{/, "{"); depth += n; opened += n
     depth -= gsub(/\}/, "}")
     if (opened && depth == 0) inside = 0
   }' "$steps_h" > "$work/steps_body"
-[ "$(grep -cE '(exp_reduce|exp_reconstruct)[[:space:]]*\(' "$work/steps_body")" -eq 2 ] ||
-  fail "could not find the definitions of exp_reduce and exp_reconstruct in src/exp_steps.h"
+[ "$(grep -cE '(exp_reduce|exp_rational|exp_quotient|exp_reconstruct)[[:space:]]*\(' "$work/steps_body")" -eq 4 ] ||
+  fail "could not find the definitions of exp_reduce, exp_rational, exp_quotient and exp_reconstruct in src/exp_steps.h"
 
 # Every constant the steps use must be one the proof reads.
 for name in "${!bits[@]}"; do

@@ -16,18 +16,24 @@
 
 namespace expd_detail {
 
-// Four blocks of four lanes per round hide the steps' latency: each block is one
-// dependency chain of about 80 cycles (the polynomial's fused steps, then the division).
-#ifndef EXPD_ARRAY_BLOCKS
-#define EXPD_ARRAY_BLOCKS 4
+// Arrays go through tiles of 16 single blocks (64 elements), four tiles in flight in the
+// pipeline of exp_lanes_loop.h: 12 KiB of intermediates on the stack, in L1.  Single
+// blocks per group: with groups of two or more blocks GCC 12 copies the intermediates
+// through general registers.  Fewer or more groups per tile were slower (8: about 5 %,
+// 32: about 20 %, on Zen 3).
+#ifndef EXPD_TILE_BLOCKS
+#define EXPD_TILE_BLOCKS 1
+#endif
+#ifndef EXPD_TILE_GROUPS
+#define EXPD_TILE_GROUPS 16
 #endif
 
 [[gnu::target("avx2,fma")]] void exp_array_avx2(std::size_t n, const double* x, const double* tail, double* result)
 {
     if (tail)
-        exp_array_lanes<Avx2Lanes, EXPD_ARRAY_BLOCKS, true>(n, x, tail, result);
+        exp_array_tiles<Avx2Lanes, EXPD_TILE_BLOCKS, EXPD_TILE_GROUPS, true>(n, x, tail, result);
     else
-        exp_array_lanes<Avx2Lanes, EXPD_ARRAY_BLOCKS, false>(n, x, nullptr, result);
+        exp_array_tiles<Avx2Lanes, EXPD_TILE_BLOCKS, EXPD_TILE_GROUPS, false>(n, x, nullptr, result);
 }
 
 [[gnu::target("avx2,fma")]] __m256d exp_lanes_avx2(__m256d x, __m256d tail)

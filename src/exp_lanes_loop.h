@@ -9,6 +9,9 @@
 //                                the missing lanes are copies of the first element
 //   Mask, magnitude_above, bits_above, either, none
 //                                integer comparisons of bit patterns, per lane
+//   Words, words_none, high_words_max, high_words_at_most
+//                                the tiles' test (below): the largest high words of
+//                                magnitudes, as integers (only where tiles are used)
 //
 // Flags and errno.  Every element gives the bits, the exception flags and the errno of the
 // scalar call __exp__D(x[i], tail[i]):
@@ -19,6 +22,9 @@
 //     same flags, and the domain excludes every result that would set errno;
 //   - a block with any lane outside the domain runs no vector arithmetic: each of its
 //     elements is a scalar call (the cold patch), flags and errno its own;
+//   - a tile (below) runs the steps in passes only if all its lanes pass a test narrower
+//     than the domain, made as integers before any of its arithmetic; a tile that fails
+//     it is taken block by block, as above;
 //   - a partial block at the end of an array fills its missing lanes with copies of its
 //     first element: they repeat that element's operations and raise nothing it does not.
 // So the flags of a call are the union of the scalar calls' flags, and errno is set where
@@ -110,6 +116,147 @@ template <template <int> class Lanes, int N, bool with_tail>
     constexpr std::size_t w = Lanes<1>::width;
     for (; i < n; i += w)
         exp_block<Lanes, with_tail>(n - i < w ? n - i : w, x + i, with_tail ? tail + i : nullptr, result + i);
+}
+
+// Tiles of G groups of Lanes<N>, their steps in four passes software-pipelined across
+// tiles: in one loop body, group by group, the reduction of tile i + 3 (exp_reduce), the
+// polynomial of tile i + 2 (exp_rational), the quotient of tile i + 1 (exp_quotient) and
+// the reconstruction of tile i (exp_reconstruct).  Each pass alone is bound by a different
+// unit, and the dependency chain of a group within a pass is short; side by side, the four
+// keep the units busy together.  A tile's intermediates wait in its slot of a ring of
+// four, in L1.
+template <class L, int G>
+struct ExpTile {
+    Reduction<L> red[G];
+    typename L::Vec q[G], w[G];
+};
+
+// The tiles' test, narrower than the vector domain and cheaper: the high word of |x| at
+// most that of vector_x_high minus one, and that of |tail| at most that of vector_tail_max
+// minus one, that is |x| < vector_x_high and |tail| < vector_tail_max (NaN and infinities
+// fail it).  It takes the largest high word over the tile (L::high_words_max) and compares
+// once.  A tile that fails it is answered block by block, with the full domain test.
+inline constexpr std::uint32_t high_word(double v) { return static_cast<std::uint32_t>(to_bits(v) >> 32); }
+
+template <class L, int G, bool with_tail>
+[[gnu::always_inline]] inline bool exp_tile_in_domain(const double* x, const double* tail)
+{
+    constexpr std::uint32_t x_max = high_word(vector_x_high) - 1, tail_max = high_word(vector_tail_max) - 1;
+    auto words = L::words_none();
+    if constexpr (with_tail) {
+        for (int g = 0; g < G; ++g)
+            words = L::high_words_max(words, L::load(x + g * L::width), L::load(tail + g * L::width));
+        return L::high_words_at_most(words, x_max, tail_max);
+    } else {
+        static_assert(G % 2 == 0, "the test pairs the blocks of a tile");
+        for (int g = 0; g < G; g += 2)
+            words = L::high_words_max(words, L::load(x + g * L::width), L::load(x + (g + 1) * L::width));
+        return L::high_words_at_most(words, x_max, x_max);
+    }
+}
+
+// One loop body over the groups of four tiles: the reduction of the tile at x (into a),
+// the polynomial of b, the quotient of c, the reconstruction of d (into result); each
+// pass only where its flag is set.
+template <class L, int G, bool with_tail, bool reduce, bool rational, bool quotient, bool reconstruct,
+          bool probe = false>
+[[gnu::always_inline]] inline bool exp_tile_passes(const double* x, const double* tail, ExpTile<L, G>& a,
+                                                   ExpTile<L, G>& b, ExpTile<L, G>& c, ExpTile<L, G>& d,
+                                                   double* result)
+{
+    constexpr std::size_t tile = G * L::width;
+    constexpr std::uint32_t x_max = high_word(vector_x_high) - 1, tail_max = high_word(vector_tail_max) - 1;
+    auto words = L::words_none();
+    for (int g = 0; g < G; ++g) {
+        if constexpr (probe) {  // the tiles' test of the following tile
+            const double* const ahead = x + tile + g * L::width;
+            if constexpr (with_tail)
+                words = L::high_words_max(words, L::load(ahead), L::load(tail + tile + g * L::width));
+            else if (g % 2 == 0)
+                words = L::high_words_max(words, L::load(ahead), L::load(ahead + L::width));
+        }
+        if constexpr (reduce) {
+            typename L::Vec vt = L::zero();
+            if constexpr (with_tail)
+                vt = L::load(tail + g * L::width);
+            a.red[g] = exp_reduce<L>(L::load(x + g * L::width), vt);
+        }
+        if constexpr (rational)
+            b.q[g] = exp_rational<L>(b.red[g].r);
+        if constexpr (quotient)
+            c.w[g] = exp_quotient<L>(c.red[g].r, c.q[g]);
+        if constexpr (reconstruct)
+            L::store(result + g * L::width, exp_reconstruct<L>(d.red[g], d.w[g]));
+    }
+    return probe && L::high_words_at_most(words, x_max, with_tail ? tail_max : x_max);
+}
+
+// Whole tiles through the pipeline.  A tile with a lane outside the domain (and the end of
+// the array) drains it; such a tile is then answered block by block.  Then single blocks
+// and a partial block.  A tile's inputs are read by its reduction, before any of its
+// results is written: result may be x or tail.
+template <template <int> class Lanes, int N, int G, bool with_tail>
+[[gnu::always_inline]] inline void exp_array_tiles(std::size_t n, const double* x, const double* tail, double* result)
+{
+    using L = Lanes<N>;
+    using Tile = ExpTile<L, G>;
+    constexpr std::size_t tile = G * L::width;
+    alignas(64) Tile slots[4];
+    Tile* a = &slots[0];  // reduced next
+    Tile* b = &slots[1];  // reduced: its polynomial next
+    Tile* c = &slots[2];  // its quotient next
+    Tile* d = &slots[3];  // its reconstruction next
+    bool in_b = false, in_c = false, in_d = false;  // which slots hold a tile
+    std::size_t i = 0;    // the next tile to reduce
+    std::size_t out = 0;  // the tile in d
+    const auto t = [&](std::size_t at) { return with_tail ? tail + at : nullptr; };
+    bool tested = false, passed = false;  // the next tile's test, made by the last loop body
+    for (;;) {
+        const bool more = n - i >= tile;
+        const bool next = more && (tested ? passed : exp_tile_in_domain<L, G, with_tail>(x + i, t(i)));
+        tested = false;
+        if (next && in_b && in_c && in_d) [[likely]] {
+            // The body also tests the tile after this one, if there is one.
+            if (n - i >= 2 * tile) [[likely]] {
+                passed = exp_tile_passes<L, G, with_tail, true, true, true, true, true>(x + i, t(i), *a, *b, *c, *d,
+                                                                                        result + out);
+                tested = true;
+            } else {
+                exp_tile_passes<L, G, with_tail, true, true, true, true>(x + i, t(i), *a, *b, *c, *d, result + out);
+            }
+        } else {
+            if (!next && !in_b && !in_c && !in_d) {
+                if (!more)
+                    break;
+                exp_blocks_one_by_one<Lanes, with_tail>(tile / Lanes<1>::width, x + i, t(i), result + i);
+                i += tile;
+                out = i;
+                continue;
+            }
+            // Filling or draining the pipeline: the passes one after the other.
+            if (next)
+                exp_tile_passes<L, G, with_tail, true, false, false, false>(x + i, t(i), *a, *b, *c, *d, result);
+            if (in_b)
+                exp_tile_passes<L, G, with_tail, false, true, false, false>(x, tail, *a, *b, *c, *d, result);
+            if (in_c)
+                exp_tile_passes<L, G, with_tail, false, false, true, false>(x, tail, *a, *b, *c, *d, result);
+            if (in_d)
+                exp_tile_passes<L, G, with_tail, false, false, false, true>(x, tail, *a, *b, *c, *d, result + out);
+        }
+        if (in_d)
+            out += tile;
+        Tile* const free = d;
+        d = c;
+        c = b;
+        b = a;
+        a = free;
+        in_d = in_c;
+        in_c = in_b;
+        in_b = next;
+        if (next)
+            i += tile;
+    }
+    exp_array_lanes<Lanes, 1, with_tail>(n - i, x + i, t(i), result + i);
 }
 
 // A vector-ABI call: N blocks in registers.

@@ -15,6 +15,10 @@
 // applies each operation to all its blocks before the next, so that the blocks' long
 // dependency chains interleave in the instruction stream.
 //
+// The steps come in four pieces, in their order: exp_reduce (k and r), exp_rational (q),
+// exp_quotient (w) and exp_reconstruct (y and the scaling).  exp_steps chains them; the
+// AVX2 array loop runs them as four passes over tiles of an array (exp_lanes_loop.h).
+//
 // A vocabulary L provides
 //   Vec                     the lanes (one or more binary64 values)
 //   Whole                   k as the vocabulary holds whole numbers (an integer or a double)
@@ -77,12 +81,11 @@ template <class L>
     return {k_whole, r_head, r_low, r};
 }
 
-// e^r by the rational form, the pieces combined before 1 joins, and the scaling by 2^k.
+// q = r - r^2*P(r^2), the rational form's numerator piece (e^r ~ 1 + r + r*q/(2 - q)).
 template <class L>
-[[gnu::always_inline]] inline typename L::Vec exp_reconstruct(const Reduction<L>& red)
+[[gnu::always_inline]] inline typename L::Vec exp_rational(typename L::Vec r)
 {
     using V = typename L::Vec;
-    const V r = red.r;
     const V s = L::mul(r, r);
     const V poly = L::fused(
         L::fused(L::fused(L::fused(s, L::constant(exp_coef5), L::constant(exp_coef4)), s, L::constant(exp_coef3)), s,
@@ -90,8 +93,23 @@ template <class L>
         s, L::constant(exp_coef1));
     const V poly_s = L::mul(poly, s);  // rounded on its own: must not fuse with the next line
     const V q = L::sub(r, poly_s);
-    const V w = L::div(L::mul(r, q), L::sub(L::constant(2.0), q));
+    return q;
+}
 
+// w = r*q/(2 - q), the rational form's small part.
+template <class L>
+[[gnu::always_inline]] inline typename L::Vec exp_quotient(typename L::Vec r, typename L::Vec q)
+{
+    using V = typename L::Vec;
+    const V w = L::div(L::mul(r, q), L::sub(L::constant(2.0), q));
+    return w;
+}
+
+// e^r = y from w, the pieces combined before 1 joins, and the scaling by 2^k.
+template <class L>
+[[gnu::always_inline]] inline typename L::Vec exp_reconstruct(const Reduction<L>& red, typename L::Vec w)
+{
+    using V = typename L::Vec;
     // Combine the small pieces first; 1 joins last.
     const V y = L::add(L::sub(red.r_head, L::sub(red.r_low, w)), L::constant(1.0));
     return L::scale(y, red.k);
@@ -101,7 +119,8 @@ template <class L>
 template <class L>
 [[gnu::always_inline]] inline typename L::Vec exp_steps(typename L::Vec x, typename L::Vec tail)
 {
-    return exp_reconstruct<L>(exp_reduce<L>(x, tail));
+    const Reduction<L> red = exp_reduce<L>(x, tail);
+    return exp_reconstruct<L>(red, exp_quotient<L>(red.r, exp_rational<L>(red.r)));
 }
 
 }  // namespace expd_detail

@@ -11,7 +11,8 @@
 //     k in the vector domain (exp_lanes.h): y is near 1, so the first product is exact;
 //     the second rounds once, as scalb does, subnormal results included, with the same
 //     underflow and inexact flags.
-// The domain test compares bit patterns as integers, which raises no flag whatever the input.
+// The domain test and the tiles' test compare bit patterns as integers, which raises no flag
+// whatever the input.
 //
 // Include only from a file compiled for AVX2 and FMA (exp_lanes_avx2.cpp).
 #pragma once
@@ -139,6 +140,26 @@ struct Avx2Lanes {
         for (int i = 1; i < N; ++i)
             any = _mm256_or_si256(any, m.b[i]);
         return _mm256_testz_si256(any, any);
+    }
+
+    // The tiles' test (exp_lanes_loop.h): the largest high word of |a| and of |b|, position
+    // by position, kept doubled (the high word shifted left by one, which drops the sign)
+    // as unsigned 32-bit integers: one shuffle, one shift, one max per pair of blocks, and
+    // no flag whatever the lanes hold.
+    using Words = __m256i;
+    [[gnu::always_inline]] static Words words_none() { return _mm256_setzero_si256(); }
+    [[gnu::always_inline]] static Words high_words_max(Words acc, Vec a, Vec b)
+    {
+        static_assert(N == 1, "the tiles' test takes single blocks");
+        // Per 128-bit half: the high words of a's two lanes, then of b's.
+        const __m256 high = _mm256_shuffle_ps(_mm256_castpd_ps(a.b[0]), _mm256_castpd_ps(b.b[0]), 0xDD);
+        return _mm256_max_epu32(acc, _mm256_slli_epi32(_mm256_castps_si256(high), 1));
+    }
+    [[gnu::always_inline]] static bool high_words_at_most(Words acc, std::uint32_t a_max, std::uint32_t b_max)
+    {
+        const int a = static_cast<int>(a_max << 1), b = static_cast<int>(b_max << 1);
+        const __m256i bound = _mm256_setr_epi32(a, a, b, b, a, a, b, b);
+        return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(acc, bound), bound)) == -1;
     }
 #undef EXPD_EACH
 };

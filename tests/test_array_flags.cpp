@@ -319,6 +319,79 @@ TEST(LongMainPathRuns, BitsFlagsAndErrnoAreTheScalarCalls)
     set_rounding(FE_TONEAREST);
 }
 
+// Long runs inside the narrower test of the AVX2 tiles (|x| < 709, |tail| < 1/8), where
+// whole tiles go through the software pipeline, with sparse elements that fail it at
+// random places (special values, x below -709 with subnormal results, large tails): each
+// such element drains the pipeline, is answered with its tile block by block, and the
+// pipeline fills again.  Bits, flags and errno of every element; in place; and calls of
+// lengths around the pipeline's depth, each its own flags.
+Mixture tile_path_run(std::uint64_t seed, std::size_t n, std::size_t sparse)
+{
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> ux(-708.9, 708.9), low(-744.0, -709.0), e(-60.0, -10.0), u(0.0, 1.0);
+    static const std::vector<double> sx = special_x(), st = special_tail();
+    Mixture m;
+    for (std::size_t i = 0; i < n; ++i) {
+        m.x.push_back(ux(rng));
+        const double t = std::exp2(e(rng));
+        m.tail.push_back(u(rng) < 0.1 ? 0.0 : u(rng) < 0.5 ? -t : t);
+    }
+    for (std::size_t j = 0; j < sparse; ++j) {
+        const std::size_t at = rng() % n;
+        const double kind = u(rng);
+        if (kind < 0.4)
+            m.x[at] = sx[rng() % sx.size()];
+        else if (kind < 0.7)
+            m.x[at] = low(rng);
+        else
+            m.tail[at] = kind < 0.85 ? st[rng() % st.size()] : 0.125;
+    }
+    return m;
+}
+
+TEST(LongMainPathRuns, PipelinedTilesWithSparseExceptions)
+{
+    const std::size_t n = 40'009;
+    for (const std::size_t sparse : {std::size_t{0}, std::size_t{60}}) {
+        const Mixture run_inputs = tile_path_run(13 + sparse, n, sparse);
+        for (const RoundingMode& m : rounding_modes) {
+            set_rounding(m.mode);
+            for (const bool null_tail : {false, true})
+                EXPECT_TRUE(array_like_scalar(run_inputs.x, run_inputs.tail, null_tail))
+                    << m.name << ", " << sparse << " sparse elements";
+
+            const Outcome want = scalar_outcome(run_inputs.x, &run_inputs.tail);
+            std::vector<double> over_x = run_inputs.x, over_tail = run_inputs.tail;
+            const Outcome in_x = run(n, [&](double* r) {
+                __exp__D_array(n, over_x.data(), run_inputs.tail.data(), over_x.data());
+                std::copy(over_x.begin(), over_x.end(), r);
+            });
+            const Outcome in_tail = run(n, [&](double* r) {
+                __exp__D_array(n, run_inputs.x.data(), over_tail.data(), over_tail.data());
+                std::copy(over_tail.begin(), over_tail.end(), r);
+            });
+            EXPECT_TRUE(same_outcome(in_x, want)) << m.name << ", in place over x, " << sparse << " sparse";
+            EXPECT_TRUE(same_outcome(in_tail, want)) << m.name << ", in place over tail, " << sparse << " sparse";
+        }
+    }
+    // Lengths from 1 to 700 (tiles of 64 elements, four in flight), from misaligned starts,
+    // with one element outside the tiles' test at a varying place in every third call.
+    const Mixture clean = tile_path_run(14, 2000, 0);
+    std::mt19937_64 rng(15);
+    for (const RoundingMode& m : rounding_modes) {
+        set_rounding(m.mode);
+        for (std::size_t len = 1; len <= 700; len += (len < 300 ? 1 : 7)) {
+            const std::size_t start = len % 5;
+            std::vector<double> x(clean.x.begin() + start, clean.x.begin() + start + len);
+            const std::vector<double> t(clean.tail.begin() + start, clean.tail.begin() + start + len);
+            if (len % 3 == 0)
+                x[rng() % len] = len % 2 ? 710.0 : -720.0;
+            EXPECT_TRUE(array_like_scalar(x, t, len % 2 == 0)) << m.name << ", length " << len;
+        }
+    }
+    set_rounding(FE_TONEAREST);
+}
+
 // k = -0 (the rounding instruction's zero, for x in (-0.35, -0]) against k = +0 (the
 // integer conversion's): the steps through a scalar vocabulary whose truncation gives a
 // zero of a chosen sign and which records w (the one division) and y (what is scaled).
