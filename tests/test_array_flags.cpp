@@ -256,14 +256,6 @@ TEST_P(VariantFlags, MixedCallsFlagsAndErrnoAreTheScalarCalls)
     set_rounding(FE_TONEAREST);
 }
 
-std::string variant_name(const ::testing::TestParamInfo<LaneFunction>& info)
-{
-    std::string n = info.param.name.substr(0, info.param.name.find(' '));
-    for (char& c : n)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return n;
-}
 INSTANTIATE_TEST_SUITE_P(Declared, VariantFlags, ::testing::ValuesIn(vector_variants()), variant_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VariantFlags);
 

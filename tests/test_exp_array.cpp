@@ -262,15 +262,6 @@ TEST_P(VectorVariant, FlagsAndErrnoAreTheScalarCalls)
     check_special_lanes(GetParam().lanes, GetParam().call, GetParam().name);
 }
 
-std::string variant_name(const ::testing::TestParamInfo<LaneFunction>& info)
-{
-    std::string n = info.param.name.substr(0, info.param.name.find(' '));
-    for (char& c : n)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return n;
-}
-
 INSTANTIATE_TEST_SUITE_P(Declared, VectorVariant, ::testing::ValuesIn(vector_variants()), variant_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VectorVariant);
 

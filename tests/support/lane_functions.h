@@ -1,6 +1,9 @@
 // The SIMD entry points this machine can run, as functions over plain arrays of lanes.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,6 +19,16 @@ struct LaneFunction {
 };
 
 inline void PrintTo(const LaneFunction& f, std::ostream* os) { *os << f.name; }
+
+// A test-name suffix for a variant: its symbol, with what GoogleTest refuses replaced by '_'.
+inline std::string variant_name(const ::testing::TestParamInfo<LaneFunction>& info)
+{
+    std::string n = info.param.name.substr(0, info.param.name.find(' '));
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
+}
 
 // Every vector variant the library declares on this target.
 std::vector<LaneFunction> vector_variants();
