@@ -276,6 +276,24 @@ Mixture main_path_run(std::uint64_t seed, std::size_t n)
     return m;
 }
 
+// The array computed in place, over x and over tail: the scalar calls' bits, flags and errno.
+void expect_in_place_like_scalar(const Mixture& inputs, const std::string& what)
+{
+    const std::size_t n = inputs.x.size();
+    const Outcome want = scalar_outcome(inputs.x, &inputs.tail);
+    std::vector<double> over_x = inputs.x, over_tail = inputs.tail;
+    const Outcome in_x = run(n, [&](double* r) {
+        __exp__D_array(n, over_x.data(), inputs.tail.data(), over_x.data());
+        std::copy(over_x.begin(), over_x.end(), r);
+    });
+    const Outcome in_tail = run(n, [&](double* r) {
+        __exp__D_array(n, inputs.x.data(), over_tail.data(), over_tail.data());
+        std::copy(over_tail.begin(), over_tail.end(), r);
+    });
+    EXPECT_TRUE(same_outcome(in_x, want)) << what << ", in place over x";
+    EXPECT_TRUE(same_outcome(in_tail, want)) << what << ", in place over tail";
+}
+
 TEST(LongMainPathRuns, BitsFlagsAndErrnoAreTheScalarCalls)
 {
     const std::size_t n = 100'003;  // not a multiple of any round
@@ -286,18 +304,7 @@ TEST(LongMainPathRuns, BitsFlagsAndErrnoAreTheScalarCalls)
             EXPECT_TRUE(array_like_scalar(run_inputs.x, run_inputs.tail, null_tail)) << m.name << ", one long run";
 
         // In place, over x and over tail.
-        const Outcome want = scalar_outcome(run_inputs.x, &run_inputs.tail);
-        std::vector<double> over_x = run_inputs.x, over_tail = run_inputs.tail;
-        const Outcome in_x = run(n, [&](double* r) {
-            __exp__D_array(n, over_x.data(), run_inputs.tail.data(), over_x.data());
-            std::copy(over_x.begin(), over_x.end(), r);
-        });
-        const Outcome in_tail = run(n, [&](double* r) {
-            __exp__D_array(n, run_inputs.x.data(), over_tail.data(), over_tail.data());
-            std::copy(over_tail.begin(), over_tail.end(), r);
-        });
-        EXPECT_TRUE(same_outcome(in_x, want)) << m.name << ", in place over x";
-        EXPECT_TRUE(same_outcome(in_tail, want)) << m.name << ", in place over tail";
+        expect_in_place_like_scalar(run_inputs, m.name);
 
         // Calls of every length 1 to 80, each its own flags: a call whose results are all
         // normal must not raise underflow, one with a subnormal result must.
@@ -352,18 +359,7 @@ TEST(LongMainPathRuns, PipelinedTilesWithSparseExceptions)
                 EXPECT_TRUE(array_like_scalar(run_inputs.x, run_inputs.tail, null_tail))
                     << m.name << ", " << sparse << " sparse elements";
 
-            const Outcome want = scalar_outcome(run_inputs.x, &run_inputs.tail);
-            std::vector<double> over_x = run_inputs.x, over_tail = run_inputs.tail;
-            const Outcome in_x = run(n, [&](double* r) {
-                __exp__D_array(n, over_x.data(), run_inputs.tail.data(), over_x.data());
-                std::copy(over_x.begin(), over_x.end(), r);
-            });
-            const Outcome in_tail = run(n, [&](double* r) {
-                __exp__D_array(n, run_inputs.x.data(), over_tail.data(), over_tail.data());
-                std::copy(over_tail.begin(), over_tail.end(), r);
-            });
-            EXPECT_TRUE(same_outcome(in_x, want)) << m.name << ", in place over x, " << sparse << " sparse";
-            EXPECT_TRUE(same_outcome(in_tail, want)) << m.name << ", in place over tail, " << sparse << " sparse";
+            expect_in_place_like_scalar(run_inputs, std::string(m.name) + ", " + std::to_string(sparse) + " sparse");
         }
     }
     // Lengths from 1 to 700 (tiles of 64 elements, four in flight), from misaligned starts,
