@@ -140,25 +140,39 @@ std::vector<double> edge_tail_bounds(double tail_max)
     return bounds;
 }
 
-// Runs job(i) for i in [0, count) on `threads` threads; each thread ends by releasing
-// MPFR's caches.
+// Runs job(thread, i) for i in [0, count) on `threads` threads, handing out the indices in
+// order; thread is 0 .. threads-1, so that a job can keep per-thread state.  Each thread
+// ends by releasing MPFR's caches.  The first exception a job throws stops the handing out
+// and is rethrown here once every thread has finished.
 template <class Job>
 void run_parallel(unsigned threads, std::size_t count, const Job& job)
 {
+    threads = std::max(1u, threads);
     std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < count;)
-            job(i);
+    std::exception_ptr failure;
+    std::mutex failure_mutex;
+    const auto work = [&](unsigned thread) {
+        try {
+            for (std::size_t i; (i = next.fetch_add(1)) < count;)
+                job(thread, i);
+        } catch (...) {
+            const std::lock_guard lock(failure_mutex);
+            if (!failure)
+                failure = std::current_exception();
+            next.store(count);
+        }
     };
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < std::max(1u, threads); ++t)
-        pool.emplace_back([&] {
-            work();
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            work(t);
             expd_ref::release_thread_caches();
         });
-    work();
+    work(0);
     for (auto& th : pool)
         th.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void write_or_throw(std::FILE* f, const std::string& text, const std::string& name)
@@ -203,7 +217,6 @@ SweepResult run_sweep(const SweepOptions& options)
     std::atomic<std::uint64_t> done{0};
     const unsigned n_threads = std::max(1u, options.threads);
     std::vector<Partial> partials(n_threads);
-    std::atomic<unsigned> next_partial{0};
     const double x_bin_width = (options.range.hi - options.range.lo) / SweepResult::x_bin_count;
     const std::uint64_t chunks = (options.samples + chunk - 1) / chunk;
 
@@ -251,32 +264,7 @@ SweepResult run_sweep(const SweepOptions& options)
             options.on_progress(now_done);
     };
     // Each thread keeps its own partial result; chunks are handed out in order.
-    std::atomic<std::uint64_t> next_chunk{0};
-    std::vector<std::thread> pool;
-    std::exception_ptr failure;
-    std::mutex failure_mutex;
-    const auto thread_body = [&] {
-        Partial& p = partials[next_partial.fetch_add(1)];
-        try {
-            for (std::uint64_t c; (c = next_chunk.fetch_add(1)) < chunks;)
-                worker(p, c);
-        } catch (...) {
-            const std::lock_guard lock(failure_mutex);
-            if (!failure)
-                failure = std::current_exception();
-            next_chunk.store(chunks);
-        }
-    };
-    for (unsigned t = 1; t < n_threads; ++t)
-        pool.emplace_back([&] {
-            thread_body();
-            expd_ref::release_thread_caches();
-        });
-    thread_body();
-    for (auto& th : pool)
-        th.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    run_parallel(n_threads, chunks, [&](unsigned thread, std::size_t c) { worker(partials[thread], c); });
 
     Partial total;
     for (const Partial& p : partials)
@@ -295,7 +283,7 @@ SweepResult run_sweep(const SweepOptions& options)
                 tasks.push_back({c, w});
     std::vector<Worst> reached(tasks.size());
     if (options.search_steps > 0)
-        run_parallel(n_threads, tasks.size(), [&](std::size_t t) {
+        run_parallel(n_threads, tasks.size(), [&](unsigned, std::size_t t) {
             const double limit = std::min(TailClasses::bound(tasks[t].c), options.tail_max);
             reached[t] = local_search(tasks[t].start, options, limit, t);
         });
