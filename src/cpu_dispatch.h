@@ -1,18 +1,30 @@
-// Load-time choice of a version (GNU indirect functions).
+// How a version is chosen at run time on x86 (internal).
 //
-// The build decides whether the C library resolves indirect functions (EXPD_HAVE_IFUNC:
-// glibc on x86-64 ELF) and whether __exp__D has an FMA and a portable version to choose
-// from (EXPD_LOAD_TIME_DISPATCH: also the target's flags leave FMA out).  A resolver runs
-// while the dynamic linker is still relocating, before any constructor (sanitizer
-// runtimes included): it may use the CPU feature builtins and nothing else, and must not
-// be instrumented.
+// The build decides whether __exp__D has an FMA and a portable version to choose from
+// (EXPD_RUN_TIME_CHOICE: x86 whose target flags leave FMA out) and whether the C library
+// resolves indirect functions (EXPD_HAVE_IFUNC: glibc on x86-64 and i686 ELF).
+//
+// With indirect functions the dynamic linker binds each entry point when the library is
+// loaded (or the C runtime does, before any constructor, in a static program).  A resolver
+// runs while relocation is still in progress, before any constructor (sanitizer runtimes
+// included): it may use cpu_features() and nothing else, and must not be instrumented.
+//
+// Without them (musl, Windows), ChosenAtFirstCall holds the entry point's function
+// pointer.  It starts as a stub that computes the choice, stores it and calls it; every
+// later call is one load and one indirect call.  The pointer is constant-initialised, so
+// a call from another constructor before main finds the stub, never an unset pointer.
+// Concurrent first calls may each resolve: they compute the same choice and store the
+// same value, so any interleaving is harmless.  Only immutable code is published through
+// the pointer, so relaxed loads and stores suffice.
 #pragma once
+
+#include <atomic>
 
 #if !defined(EXPD_HAVE_IFUNC)
 #define EXPD_HAVE_IFUNC 0
 #endif
-#if !defined(EXPD_LOAD_TIME_DISPATCH)
-#define EXPD_LOAD_TIME_DISPATCH 0
+#if !defined(EXPD_RUN_TIME_CHOICE)
+#define EXPD_RUN_TIME_CHOICE 0
 #endif
 
 #if defined(__clang__)
@@ -20,3 +32,35 @@
 #else
 #define EXPD_RESOLVER __attribute__((no_sanitize("address", "undefined"), no_sanitize_coverage))
 #endif
+
+namespace expd_detail {
+
+// choose: returns the function the CPU should run; called at most a few times (once per
+// thread that makes a first call concurrently with others), never again after that.
+template <typename Function, Function (*choose)()>
+class ChosenAtFirstCall;
+
+template <typename R, typename... Args, R (*(*choose)())(Args...)>
+class ChosenAtFirstCall<R (*)(Args...), choose> {
+public:
+    using Function = R (*)(Args...);
+
+    [[gnu::always_inline]] static R call(Args... args) { return chosen.load(std::memory_order_relaxed)(args...); }
+
+    // The function calls go to: resolve_and_call until the first call has chosen.
+    static Function current() { return chosen.load(std::memory_order_relaxed); }
+    static bool has_chosen() { return current() != resolve_and_call; }
+
+private:
+    static R resolve_and_call(Args... args)
+    {
+        const Function f = choose();
+        chosen.store(f, std::memory_order_relaxed);
+        return f(args...);
+    }
+
+    static_assert(std::atomic<Function>::is_always_lock_free, "a function pointer must be loaded without a lock");
+    static constinit inline std::atomic<Function> chosen{resolve_and_call};
+};
+
+}  // namespace expd_detail

@@ -1,7 +1,12 @@
 // __exp__D_array: n results of __exp__D, through the best loop the CPU has, chosen once.
+//
+// On x86-64 whose target flags leave out AVX2 or FMA, the CPU chooses the loop
+// (choose_array_function): when the library is loaded where the C library resolves
+// indirect functions, at the first call elsewhere (cpu_dispatch.h).
 #include "expd.h"
 
 #include "cpu_dispatch.h"
+#include "cpu_features.h"
 #include "exp_lanes.h"
 
 namespace expd_detail {
@@ -14,27 +19,50 @@ void exp_array_scalar(std::size_t n, const double* x, const double* tail, double
 
 }  // namespace expd_detail
 
-#if defined(__x86_64__) && EXPD_HAVE_IFUNC
+#if defined(__x86_64__) && !(defined(__AVX2__) && defined(__FMA__))
+#define EXPD_ARRAY_CHOICE 1
+#else
+#define EXPD_ARRAY_CHOICE 0
+#endif
+
+#if EXPD_ARRAY_CHOICE
 
 namespace {
 using ArrayFunction = void (*)(std::size_t, const double*, const double*, double*);
 
+// The one place that maps the CPU to an array loop.  Inline and free of relocated data
+// (cpu_features.h), so that an indirect-function resolver may call it.
+[[gnu::always_inline]] inline ArrayFunction choose_array_function(const expd_detail::CpuFeatures& cpu)
+{
+    return cpu.avx2_fma ? expd_detail::exp_array_avx2 : expd_detail::exp_array_scalar;
+}
+
+#if EXPD_HAVE_IFUNC
 extern "C" EXPD_RESOLVER ArrayFunction expd_resolve_exp_d_array()
 {
-    __builtin_cpu_init();
-    const bool avx2_fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return avx2_fma ? expd_detail::exp_array_avx2 : expd_detail::exp_array_scalar;
+    return choose_array_function(expd_detail::cpu_features());
 }
+#else
+ArrayFunction choose_array_for_this_cpu() { return choose_array_function(expd_detail::cpu_features()); }
+using ArrayChoice = expd_detail::ChosenAtFirstCall<ArrayFunction, choose_array_for_this_cpu>;
+#endif
 }  // namespace
 
+#if EXPD_HAVE_IFUNC
 extern "C" void __exp__D_array(std::size_t n, const double* x, const double* tail, double* result)
     __attribute__((ifunc("expd_resolve_exp_d_array")));
+#else
+extern "C" void __exp__D_array(std::size_t n, const double* x, const double* tail, double* result)
+{
+    ArrayChoice::call(n, x, tail, result);
+}
+#endif
 
 #else
 
 extern "C" void __exp__D_array(std::size_t n, const double* x, const double* tail, double* result)
 {
-#if defined(__x86_64__) && defined(__AVX2__) && defined(__FMA__)
+#if defined(__x86_64__)
     expd_detail::exp_array_avx2(n, x, tail, result);  // the target's flags guarantee AVX2 and FMA
 #elif defined(__aarch64__)
     expd_detail::exp_array_neon(n, x, tail, result);  // Advanced SIMD is part of the architecture

@@ -1,4 +1,4 @@
-// The FMA version of __exp__D for the load-time choice on baseline x86-64: the same
+// The FMA version of __exp__D for the run-time choice on x86 (64- and 32-bit): the same
 // steps over the scalar vocabulary, compiled with -mfma so that each fused step is one
 // instruction, with k by the rounding instruction in its VEX form (the FMA target
 // includes AVX).
