@@ -15,10 +15,10 @@
 // a call from another constructor before main finds the stub, never an unset pointer.
 // Concurrent first calls may each resolve: they compute the same choice and store the
 // same value, so any interleaving is harmless.  Only immutable code is published through
-// the pointer, so relaxed loads and stores suffice.
+// the pointer, so relaxed loads and stores suffice.  They are the compiler's atomic
+// builtins rather than std::atomic, whose header drags in the C++ library's locale and
+// thread support (musl builds compile the kernel with libstdc++'s headers on musl's).
 #pragma once
-
-#include <atomic>
 
 #if !defined(EXPD_HAVE_IFUNC)
 #define EXPD_HAVE_IFUNC 0
@@ -45,22 +45,22 @@ class ChosenAtFirstCall<R (*)(Args...), choose> {
 public:
     using Function = R (*)(Args...);
 
-    [[gnu::always_inline]] static R call(Args... args) { return chosen.load(std::memory_order_relaxed)(args...); }
+    [[gnu::always_inline]] static R call(Args... args) { return current()(args...); }
 
     // The function calls go to: resolve_and_call until the first call has chosen.
-    static Function current() { return chosen.load(std::memory_order_relaxed); }
+    [[gnu::always_inline]] static Function current() { return __atomic_load_n(&chosen, __ATOMIC_RELAXED); }
     static bool has_chosen() { return current() != resolve_and_call; }
 
 private:
     static R resolve_and_call(Args... args)
     {
         const Function f = choose();
-        chosen.store(f, std::memory_order_relaxed);
+        __atomic_store_n(&chosen, f, __ATOMIC_RELAXED);
         return f(args...);
     }
 
-    static_assert(std::atomic<Function>::is_always_lock_free, "a function pointer must be loaded without a lock");
-    static constinit inline std::atomic<Function> chosen{resolve_and_call};
+    static_assert(__atomic_always_lock_free(sizeof(Function), nullptr), "a function pointer must be loaded without a lock");
+    static constinit inline Function chosen = resolve_and_call;
 };
 
 }  // namespace expd_detail
