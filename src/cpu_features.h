@@ -7,13 +7,19 @@
 // hypervisor) leaves the ZMM state off; then only the AVX2 versions are usable.
 //
 // Everything here is inline, uses no library call and no relocated data, so it may run in
-// an indirect-function resolver, before the dynamic linker has finished relocating.
+// an indirect-function resolver, before the dynamic linker has finished relocating.  It
+// is also left uninstrumented (EXPD_RESOLVER): a sanitizer's checks inlined from here into
+// a resolver would touch shadow memory that does not exist yet.  For the same reason it
+// issues CPUID through <cpuid.h>'s macros, not its helper functions, which the compiler
+// instruments and keeps out of line in a sanitized build.  (Every i686 CPU has CPUID.)
 #pragma once
 
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <cpuid.h>
 #include <cstdint>
+
+#include "cpu_dispatch.h"
 
 namespace expd_detail {
 
@@ -36,20 +42,22 @@ inline constexpr std::uint64_t xcr0_avx_state = 0x6;    // SSE (XMM) and AVX (up
 inline constexpr std::uint64_t xcr0_avx512_state = 0xe6;  // besides: opmask, ZMM_Hi256, Hi16_ZMM
 }  // namespace cpu_bits
 
-[[gnu::always_inline]] inline std::uint64_t read_xcr0()
+[[gnu::always_inline]] EXPD_RESOLVER inline std::uint64_t read_xcr0()
 {
     unsigned low, high;
     __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
     return (static_cast<std::uint64_t>(high) << 32) | low;
 }
 
-[[gnu::always_inline]] inline CpuFeatures cpu_features()
+[[gnu::always_inline]] EXPD_RESOLVER inline CpuFeatures cpu_features()
 {
     using namespace cpu_bits;
     CpuFeatures f{false, false, false};
-    unsigned eax, ebx, ecx, edx;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
+    unsigned max_leaf, eax, ebx, ecx, edx;
+    __cpuid(0, max_leaf, ebx, ecx, edx);
+    if (max_leaf < 1)
         return f;
+    __cpuid(1, eax, ebx, ecx, edx);
     if (!(ecx & leaf1_ecx_osxsave) || !(ecx & leaf1_ecx_avx))
         return f;  // no XGETBV, or no AVX state to save
     const std::uint64_t xcr0 = read_xcr0();
@@ -57,7 +65,6 @@ inline constexpr std::uint64_t xcr0_avx512_state = 0xe6;  // besides: opmask, ZM
         return f;
     f.fma = (ecx & leaf1_ecx_fma) != 0;
 
-    unsigned max_leaf = __get_cpuid_max(0, nullptr);
     if (max_leaf < 7)
         return f;
     __cpuid_count(7, 0, eax, ebx, ecx, edx);

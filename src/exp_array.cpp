@@ -1,7 +1,7 @@
 // __exp__D_array: n results of __exp__D, through the best loop the CPU has, chosen once.
 //
-// On x86-64 whose target flags leave out AVX2 or FMA, the CPU chooses the loop
-// (choose_array_function): when the library is loaded where the C library resolves
+// On x86 (x86-64 and i686) whose target flags leave out AVX2 or FMA, the CPU chooses the
+// loop (choose_array_function): when the library is loaded where the C library resolves
 // indirect functions, at the first call elsewhere (cpu_dispatch.h).
 #include "expd.h"
 
@@ -19,7 +19,7 @@ void exp_array_scalar(std::size_t n, const double* x, const double* tail, double
 
 }  // namespace expd_detail
 
-#if defined(__x86_64__) && !(defined(__AVX2__) && defined(__FMA__))
+#if (defined(__x86_64__) || defined(__i386__)) && !(defined(__AVX2__) && defined(__FMA__))
 #define EXPD_ARRAY_CHOICE 1
 #else
 #define EXPD_ARRAY_CHOICE 0
@@ -32,7 +32,7 @@ using ArrayFunction = void (*)(std::size_t, const double*, const double*, double
 
 // The one place that maps the CPU to an array loop.  Inline and free of relocated data
 // (cpu_features.h), so that an indirect-function resolver may call it.
-[[gnu::always_inline]] inline ArrayFunction choose_array_function(const expd_detail::CpuFeatures& cpu)
+[[gnu::always_inline]] EXPD_RESOLVER inline ArrayFunction choose_array_function(const expd_detail::CpuFeatures& cpu)
 {
     return cpu.avx2_fma ? expd_detail::exp_array_avx2 : expd_detail::exp_array_scalar;
 }
@@ -62,7 +62,7 @@ extern "C" void __exp__D_array(std::size_t n, const double* x, const double* tai
 
 extern "C" void __exp__D_array(std::size_t n, const double* x, const double* tail, double* result)
 {
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     expd_detail::exp_array_avx2(n, x, tail, result);  // the target's flags guarantee AVX2 and FMA
 #elif defined(__aarch64__)
     expd_detail::exp_array_neon(n, x, tail, result);  // Advanced SIMD is part of the architecture

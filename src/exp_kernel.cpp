@@ -54,7 +54,7 @@ using ExpFunction = double (*)(double, double);
 
 // The one place that maps the CPU to a scalar version.  Inline and free of relocated data
 // (cpu_features.h), so that an indirect-function resolver may call it.
-[[gnu::always_inline]] inline ExpFunction choose_exp_function(const CpuFeatures& cpu)
+[[gnu::always_inline]] EXPD_RESOLVER inline ExpFunction choose_exp_function(const CpuFeatures& cpu)
 {
     return cpu.fma ? exp_hardware_fma : exp_portable;
 }

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
 #if defined(__aarch64__)
@@ -20,7 +20,7 @@ namespace expd_detail {
 // targets without a SIMD version.
 void exp_array_scalar(std::size_t n, const double* x, const double* tail, double* result);
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 // AVX2 and FMA CPUs only.
 [[gnu::target("avx2,fma")]] void exp_array_avx2(std::size_t n, const double* x, const double* tail, double* result);
 [[gnu::target("avx2,fma")]] __m256d exp_lanes_avx2(__m256d x, __m256d tail);

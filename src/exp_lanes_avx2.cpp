@@ -8,7 +8,7 @@
 // instantiation of the shared templates.
 #include "expd.h"
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 
 #include "exp_lanes.h"
 #include "exp_lanes_loop.h"

@@ -84,7 +84,7 @@ std::size_t differential_size()
 {
 #if defined(__aarch64__)
     const bool simd_loop = true;
-#elif defined(__x86_64__)
+#elif defined(__x86_64__) || defined(__i386__)
     const bool simd_loop = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #else
     const bool simd_loop = false;
