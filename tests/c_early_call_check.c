@@ -1,49 +1,30 @@
 /* Calls of __exp__D and __exp__D_array from a constructor, before main: they must work
  * whether the build binds the version when the program is loaded or at the first call,
  * and give the bits of three rows of tests/data/exp_vectors.txt (classes zero-x, e,
- * subnormal-edge), the same as the calls made later from main. */
-#include <inttypes.h>
+ * subnormal-edge), as the calls made later from main do. */
 #include <stdio.h>
 #include <string.h>
 
 #include "expd.h"
 
 enum { cases = 3 };
-static const uint64_t x_bits[cases] = {0x0000000000000000, 0x3ff0000000000000, 0xc087480000000000};
-static const uint64_t expected_bits[cases] = {0x3ff0000000000000, 0x4005bf0a8b14576a, 0x0000000000000001};
+static const double xs[cases] = {0x0p+0, 0x1p+0, -0x1.748p+9};
+static const double expected[cases] = {0x1p+0, 0x1.5bf0a8b14576ap+1, 0x1p-1074};
 
 static double early_scalar[cases], early_array[cases];
 
-static double from_bits(uint64_t b)
-{
-    double d;
-    memcpy(&d, &b, sizeof d);
-    return d;
-}
-
-static uint64_t to_bits(double d)
-{
-    uint64_t b;
-    memcpy(&b, &d, sizeof b);
-    return b;
-}
-
 __attribute__((constructor)) static void call_before_main(void)
 {
-    double xs[cases];
-    for (int i = 0; i < cases; ++i) {
-        xs[i] = from_bits(x_bits[i]);
+    for (int i = 0; i < cases; ++i)
         early_scalar[i] = __exp__D(xs[i], 0.0);
-    }
     __exp__D_array(cases, xs, NULL, early_array);
 }
 
-static int check(const char* what, int i, double got, uint64_t want)
+static int check(const char* what, int i, double got)
 {
-    if (to_bits(got) == want)
+    if (memcmp(&got, &expected[i], sizeof got) == 0)
         return 0;
-    printf("%s: __exp__D(%a, 0) = %a (0x%016" PRIx64 "), want 0x%016" PRIx64 "\n", what, from_bits(x_bits[i]), got,
-           to_bits(got), want);
+    printf("%s: __exp__D(%a, 0) = %a, want %a\n", what, xs[i], got, expected[i]);
     return 1;
 }
 
@@ -51,9 +32,9 @@ int main(void)
 {
     int failures = 0;
     for (int i = 0; i < cases; ++i) {
-        failures += check("scalar call before main", i, early_scalar[i], expected_bits[i]);
-        failures += check("array call before main", i, early_array[i], expected_bits[i]);
-        failures += check("scalar call from main", i, __exp__D(from_bits(x_bits[i]), 0.0), expected_bits[i]);
+        failures += check("scalar call before main", i, early_scalar[i]);
+        failures += check("array call before main", i, early_array[i]);
+        failures += check("scalar call from main", i, __exp__D(xs[i], 0.0));
     }
     return failures != 0;
 }
