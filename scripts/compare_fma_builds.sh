@@ -2,12 +2,18 @@
 # Per call of __exp__D: each x86 preset's default library beside the same preset
 # configured with -mfma, on this CPU (which must have FMA).  One timing program
 # (scripts/time_exp_call.c) per target, linked with each library; the two are run
-# alternately, ROUNDS times each, and the medians of their medians are printed.
+# alternately, ROUNDS times each, and the medians of their medians are printed.  With
+# --array first, nanoseconds per element of __exp__D_array instead.
 #
-# Usage: bash scripts/compare_fma_builds.sh [ROUNDS] [PRESET...]   (default 7; i686 musl mingw)
+# Usage: bash scripts/compare_fma_builds.sh [--array] [ROUNDS] [PRESET...]   (default 7; i686 musl mingw)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+entry=""
+if [ "${1:-}" = --array ]; then
+  entry=array
+  shift
+fi
 rounds=${1:-7}
 shift || true
 presets=("$@")
@@ -35,23 +41,25 @@ configure_and_build() {  # <preset> <build dir> [cmake options...]
 }
 
 printf '%-8s %16s %16s %10s\n' preset "default, ns" "-mfma, ns" ratio
+[ -z "$entry" ] || echo "(per element of __exp__D_array)"
 for preset in "${presets[@]}"; do
   base=build/fma-comparison/$preset
   configure_and_build "$preset" "$base/default"
   configure_and_build "$preset" "$base/mfma" -DCMAKE_C_FLAGS=-mfma -DCMAKE_CXX_FLAGS=-mfma
-  cc=$(sed -n 's/^CMAKE_C_COMPILER:[A-Z]*=//p' "$base/default/CMakeCache.txt")
+  cc=$(sed -n 's/^set(CMAKE_C_COMPILER "\(.*\)")$/\1/p' "$base"/default/CMakeFiles/*/CMakeCCompiler.cmake)
+  [ -n "$cc" ] || { echo "compare_fma_builds.sh: no C compiler found in $base/default" >&2; exit 1; }
   link_static=""
   [ "$preset" = i686 ] || link_static=-static
   "$cc" -O2 -std=c99 -Iinclude -c scripts/time_exp_call.c -o "$base/time_exp_call.o"
   for v in default mfma; do
     "$cc" $link_static "$base/time_exp_call.o" "$base/$v/libexpd.a" -lm -o "$base/time_$v.exe"
   done
-  run=$(runner "$preset" "$base")
+  run=$(runner "$preset" "$PWD/$base")
   : >"$base/default.txt"
   : >"$base/mfma.txt"
   for ((r = 0; r < rounds; ++r)); do
     for v in default mfma; do
-      $run "$base/time_$v.exe" | tr -d '\r' >>"$base/$v.txt"
+      $run "$base/time_$v.exe" 21 $entry | tr -d '\r' >>"$base/$v.txt"
     done
   done
   d=$(median <"$base/default.txt")

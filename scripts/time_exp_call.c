@@ -1,12 +1,15 @@
 /* Nanoseconds per call of __exp__D: independent calls over 1024 fixed inputs (x uniform
  * in [-700, 700], |tail| below 2^-30, from a fixed seed), repeated; prints the median of
- * the repetitions.  Plain C, so that every target's toolchain builds it (i686, musl,
- * MinGW): scripts/compare_fma_builds.sh links it with each build's libexpd.a.
+ * the repetitions.  With "array", nanoseconds per element of __exp__D_array over the same
+ * inputs.  Plain C, so that every target's toolchain builds it (i686, musl, MinGW):
+ * scripts/compare_fma_builds.sh links it with each build's libexpd.a.
  *
- * Usage: time_exp_call [REPETITIONS]       (default 21) */
+ * Usage: time_exp_call [REPETITIONS [array]]       (default 21, scalar calls) */
+#define _POSIX_C_SOURCE 199309L /* clock_gettime */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "expd.h"
 
@@ -44,7 +47,12 @@ int main(int argc, char** argv)
         fprintf(stderr, "time_exp_call: REPETITIONS must be 1 to 1000\n");
         return 2;
     }
-    static double x[inputs], tail[inputs], ns[1000];
+    const int array = argc > 2 && strcmp(argv[2], "array") == 0;
+    if (argc > 3 || (argc > 2 && !array)) {
+        fprintf(stderr, "time_exp_call: usage: time_exp_call [REPETITIONS [array]]\n");
+        return 2;
+    }
+    static double x[inputs], tail[inputs], result[inputs], ns[1000];
     uint64_t state = 0x9e3779b97f4a7c15u;
     for (int i = 0; i < inputs; ++i) {
         state = state * 6364136223846793005u + 1442695040888963407u;
@@ -56,9 +64,15 @@ int main(int argc, char** argv)
     for (int r = 0; r < repetitions; ++r) {
         double sum = 0.0;
         const double start = seconds();
-        for (int p = 0; p < passes; ++p)
-            for (int i = 0; i < inputs; ++i)
-                sum += __exp__D(x[i], tail[i]);
+        for (int p = 0; p < passes; ++p) {
+            if (array) {
+                __exp__D_array(inputs, x, tail, result);
+                sum += result[p];
+            } else {
+                for (int i = 0; i < inputs; ++i)
+                    sum += __exp__D(x[i], tail[i]);
+            }
+        }
         ns[r] = (seconds() - start) * 1e9 / ((double)passes * inputs);
         sink = sum;
     }
