@@ -1,15 +1,16 @@
 /* Calls of __exp__D and __exp__D_array from a constructor, before main: they must work
  * whether the build binds the version when the program is loaded or at the first call,
- * and give the bits of three rows of tests/data/exp_vectors.txt (classes zero-x, e,
- * subnormal-edge), as the calls made later from main do. */
+ * and give the bits of three rows of tests/data/exp_vectors.txt (classes zero-x and e),
+ * as the calls made later from main do.  The results are normal: a program linked with
+ * -ffast-math (the hostile row) may start flushing subnormals at any constructor. */
 #include <stdio.h>
 #include <string.h>
 
 #include "expd.h"
 
 enum { cases = 3 };
-static const double xs[cases] = {0x0p+0, 0x1p+0, -0x1.748p+9};
-static const double expected[cases] = {0x1p+0, 0x1.5bf0a8b14576ap+1, 0x1p-1074};
+static const double xs[cases] = {0x0p+0, 0x1p+0, -0x1p+0};
+static const double expected[cases] = {0x1p+0, 0x1.5bf0a8b14576ap+1, 0x1.78b56362cef38p-2};
 
 static double early_scalar[cases], early_array[cases];
 
