@@ -10,7 +10,7 @@
 // an indirect-function resolver, before the dynamic linker has finished relocating.  It
 // is also left uninstrumented (EXPD_RESOLVER): a sanitizer's checks inlined from here into
 // a resolver would touch shadow memory that does not exist yet.  For the same reason it
-// issues CPUID through <cpuid.h>'s macros, not its helper functions, which the compiler
+// runs CPUID through <cpuid.h>'s macros, not its helper functions, which the compiler
 // instruments and keeps out of line in a sanitized build.  (Every i686 CPU has CPUID.)
 #pragma once
 
