@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 
 namespace expd_tool {
 namespace {
@@ -60,12 +61,17 @@ std::string progress_line(std::uint64_t done, std::uint64_t total, double rate, 
 
 Progress::Progress(std::uint64_t total, bool live) : total_(total), live_(live), start_(std::chrono::steady_clock::now())
 {
-    if (live_)
-        painter_ = std::thread([this] {
-            std::unique_lock lock(mutex_);
-            while (!stop_cv_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; }))
-                draw(false);
-        });
+    if (live_) {
+        try {
+            painter_ = std::thread([this] {
+                std::unique_lock lock(mutex_);
+                while (!stop_cv_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; }))
+                    draw(false);
+            });
+        } catch (const std::system_error&) {
+            live_ = false;  // no thread for the bar: the run goes on without it
+        }
+    }
 }
 
 Progress::~Progress()
