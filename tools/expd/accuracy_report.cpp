@@ -45,7 +45,7 @@ void print_report(const SweepResult& r, const SweepOptions& o)
                 " starts), beside the proved bound (%s).  A sample counts in every class whose bound it meets.\n",
                 r.uniform.kernel(TailClasses::class_count - 1).n, r.edge.kernel(TailClasses::class_count - 1).n,
                 r.search_evaluations, r.search_starts, mode_name(o));
-    std::printf("  %-17s %10s %10s   %-32s   %-21s\n", "", "", "", "__exp__D(x, tail)", "exp(x + tail)");
+    std::printf("  %-17s %10s %10s   %-31s   %-21s\n", "", "", "", "__exp__D(x, tail)", "exp(x + tail)");
     std::printf("  %-17s %10s %10s   %10s %9s %10s   %10s %10s\n", "class", "uniform", "edge", "max found", "proved",
                 "mean", "max", "mean");
     for (std::size_t c = 0; c < TailClasses::class_count; ++c) {

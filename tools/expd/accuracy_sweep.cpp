@@ -238,7 +238,12 @@ SweepResult run_sweep(const SweepOptions& options)
     std::mutex csv_mutex;
 
     constexpr std::uint64_t chunk = 4096;
-    std::atomic<std::uint64_t> done{0}, planned{options.samples};
+    // The search's share is planned at its most (every reported class gets its starts) and
+    // corrected once the starts are known, so that the time left counts it from the start.
+    std::uint64_t reported = 0;
+    for (std::size_t c = 0; c < TailClasses::class_count; ++c)
+        reported += class_is_reported(c, options.tail_max) ? 1 : 0;
+    std::atomic<std::uint64_t> done{0}, planned{options.samples + options.search_steps * search_starts_per_class * reported};
     const auto count = [&](std::uint64_t n) {
         const std::uint64_t now_done = done.fetch_add(n) + n;
         if (options.on_progress)
