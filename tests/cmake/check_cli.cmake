@@ -21,6 +21,7 @@
 #   [-DBOUNDS_HEADER=src/exp_error_bounds.h] with JSON: proved_ulp must match the table's
 #                                column for the report's rounding mode, and no max_ulp exceed it
 #   [-DBOUND_NOT_ENFORCED=ON]    with BOUNDS_HEADER: proved_ulp is checked, max_ulp is not
+#   [-DJSON_MAX_BELOW=ulps]      with JSON: every class with proved_ulp has max_ulp below ulps
 #   [-DJSON_MIN_MAX=tail_max:ulps] with JSON: that class's max_ulp must exceed ulps
 # In ARGS and the file lists, <bar> stands for '|', <esc> for the escape character and
 # <us> for the unit separator (0x1f).
@@ -188,6 +189,9 @@ if(JSON)
         if(NOT proved EQUAL stated)
           message(FATAL_ERROR "class ${i} (tail_max ${tail_max}): proved_ulp ${proved}, the table states ${stated}")
         endif()
+      endif()
+      if(DEFINED JSON_MAX_BELOW AND NOT max_ulp LESS JSON_MAX_BELOW)
+        message(FATAL_ERROR "class ${i} (tail_max ${tail_max}): found ${max_ulp} ulp, not below ${JSON_MAX_BELOW}")
       endif()
       # The search must never find more than the proof allows.
       if(NOT BOUND_NOT_ENFORCED AND max_ulp GREATER proved)

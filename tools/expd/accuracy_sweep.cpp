@@ -39,8 +39,15 @@ Measured measure(double x, double tail, Rounding mode)
     const double libm = std::exp(x + tail);
     std::fesetround(FE_TONEAREST);
     const ExactInMode exact(x, tail);
-    const double wanted = mode == Rounding::nearest ? exact.rounded() : exact.rounded_in(expd_ref::to_mpfr(mode));
-    return {kernel, libm, exact.ulp_error(kernel), exact.ulp_error(libm), bits_of(kernel) == bits_of(wanted)};
+    const double nearest = exact.rounded();
+    const double wanted = mode == Rounding::nearest ? nearest : exact.rounded_in(expd_ref::to_mpfr(mode));
+    // Beyond the largest double, the mode's correctly rounded value counts as exact: +inf
+    // to nearest (as ulp_error has it) and upward, the largest double downward and toward
+    // zero.  Its distance from e^(x + tail) would be billions of ulps of nothing.
+    const auto error = [&](double got) {
+        return std::isinf(nearest) && bits_of(got) == bits_of(wanted) ? 0.0 : exact.ulp_error(got);
+    };
+    return {kernel, libm, error(kernel), error(libm), bits_of(kernel) == bits_of(wanted)};
 }
 
 std::size_t tail_bin(double tail)
