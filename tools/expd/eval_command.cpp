@@ -1,5 +1,6 @@
 #include "eval_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfenv>
 #include <cinttypes>
