@@ -79,6 +79,18 @@ bool OutputFile::open_temporary(bool replacing, mode_t mode, gid_t group)
 
 void OutputFile::open_in_place(bool regular)
 {
+    // The file standard output already writes (/dev/stdout, /proc/self/fd/1, or its name
+    // while stdout is redirected to it) is written through standard output's own
+    // descriptor: a second opening would truncate it and write over the report.
+    struct stat out {}, named {};
+    if (fstat(STDOUT_FILENO, &out) == 0 && stat(path_.c_str(), &named) == 0 && out.st_dev == named.st_dev &&
+        out.st_ino == named.st_ino && S_ISREG(named.st_mode)) {
+        std::fflush(stdout);
+        const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (fd < 0 || !(file_ = fdopen(fd, "w")))
+            fail("cannot write");
+        return;
+    }
     const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         fail("cannot write");
