@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 
+#include "count_option.h"
 #include "power.h"
 #include "power_sampling.h"
 #include "reference/exp_reference.h"
@@ -17,17 +18,13 @@ int main(int argc, char** argv)
     std::fesetenv(FE_DFL_ENV);  // no flush-to-zero inherited from a -ffast-math link
     CLI::App app{"Accuracy of x^y = __exp__D(y ln x as head + tail) against MPFR"};
     std::uint64_t samples = 1000000, seed = 1;
-    app.add_option("--samples", samples, "Number of random (x, y)")
+    // The integers as expd reads them: exact, in range, never wrapped or saturated.
+    app.add_option("--samples", samples, "Number of random (x, y), 1 to 2^40 (1e6 is accepted)")
         ->capture_default_str()
-        ->check(CLI::Validator(
-            [](std::string& text) {
-                const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-                return digits && text.find_first_not_of('0') != std::string::npos
-                           ? std::string()
-                           : "needs a whole number of at least 1, got '" + text.substr(0, 60) + "'";
-            },
-            "N >= 1"));
-    app.add_option("--seed", seed, "Seed of the generator")->capture_default_str();
+        ->check(expd_tool::count_validator("--samples", 1, std::uint64_t{1} << 40, expd_tool::IntegerSyntax::exact_decimal));
+    app.add_option("--seed", seed, "Seed of the generator, 0 to 2^64-1")
+        ->capture_default_str()
+        ->check(expd_tool::count_validator("--seed", 0, UINT64_MAX));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

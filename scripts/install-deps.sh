@@ -17,6 +17,7 @@ build=(
   libgtest-dev                    # the default build compiles the tests too
   libmpfr-dev libgmp-dev          # independent reference (vectors generator, accuracy tests, expd tool)
   libcli11-dev                    # argument parsing of the expd tool
+  nlohmann-json3-dev              # the expd tool's JSON report
   gnuplot-nox                     # accuracy plots
 )
 proof=(gappa sollya)

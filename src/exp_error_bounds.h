@@ -11,17 +11,20 @@
 namespace expd_detail {
 
 struct ErrorBound {
-    double tail_max;  // the class: |tail| <= tail_max
-    double ulps;      // stated bound, in ulps of the result
+    double tail_max;     // the class: |tail| <= tail_max
+    double ulps;         // stated bound in round-to-nearest
+    double upward;
+    double downward;
+    double toward_zero;
 };
 
 inline constexpr ErrorBound exp_error_bounds[] = {
-    {0.0, 0.961},
-    {0x1p-30, 0.961},
-    {0x1p-10, 0.962},
-    {0x1.8p-7, 0.992},  // 3/256
-    {0x1p-5, 1.193},    // 1/32
-    {0x1p-4, 2.325},    // 1/16
+    {0.0, 0.961, 0.961, 0.961, 0.961},  // placeholder until proved
+    {0x1p-30, 0.961, 0.961, 0.961, 0.961},  // placeholder until proved
+    {0x1p-10, 0.962, 0.962, 0.962, 0.962},  // placeholder until proved
+    {0x1.8p-7, 0.992, 0.992, 0.992, 0.992},  // placeholder until proved; 3/256
+    {0x1p-5, 1.193, 1.193, 1.193, 1.193},  // placeholder until proved; 1/32
+    {0x1p-4, 2.325, 2.325, 2.325, 2.325},  // placeholder until proved; 1/16
 };
 
 }  // namespace expd_detail

@@ -15,13 +15,14 @@ struct RoundingMode {
     const char* name;    // in messages
     int fe;              // for std::fesetround
     const char* option;  // on command lines (expd eval --rounding)
+    const char* alias = nullptr;  // a second command-line name, where there is one
 };
 
 inline constexpr RoundingMode rounding_modes[] = {
     {Rounding::nearest, 'n', "to nearest", FE_TONEAREST, "nearest"},
     {Rounding::upward, 'u', "upward", FE_UPWARD, "upward"},
     {Rounding::downward, 'd', "downward", FE_DOWNWARD, "downward"},
-    {Rounding::toward_zero, 'z', "toward zero", FE_TOWARDZERO, "toward-zero"},
+    {Rounding::toward_zero, 'z', "toward zero", FE_TOWARDZERO, "toward-zero", "towardzero"},
 };
 
 static_assert(rounding_modes[1].mode == Rounding::upward && rounding_modes[3].mode == Rounding::toward_zero,

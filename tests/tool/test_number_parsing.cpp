@@ -23,11 +23,13 @@ TEST(ParseDouble, AcceptsDecimalHexInfNanAndBits)
         {"0.1", NumberSyntax::value, 0x3FB999999999999A},  // correctly rounded
         {"0x1.8p+1", NumberSyntax::value, 0x4008000000000000},
         {"-0x1p-1074", NumberSyntax::value, 0x8000000000000001},
-        {"4.9e-324", NumberSyntax::value, 0x0000000000000001},  // underflows to the subnormal, kept
+        {"4.9e-324", NumberSyntax::value, 0x0000000000000001},  // rounds to the smallest subnormal, kept
+        {"1e-320", NumberSyntax::value, 0x00000000000007E8},    // a subnormal, rounded as any decimal
+        {"0e-500", NumberSyntax::value, 0x0000000000000000},    // zero, whatever its exponent
         {"inf", NumberSyntax::value, 0x7FF0000000000000},
         {"-inf", NumberSyntax::value, 0xFFF0000000000000},
         {"0x3ff0000000000000", NumberSyntax::raw_bits, 0x3FF0000000000000},
-        {"7ff8000000000001", NumberSyntax::raw_bits, 0x7FF8000000000001},  // a NaN payload
+        {"0x7ff8000000000001", NumberSyntax::raw_bits, 0x7FF8000000000001},  // a NaN payload
         {"0x1", NumberSyntax::raw_bits, 0x0000000000000001},
     };
     for (const auto& c : cases)
@@ -45,6 +47,13 @@ TEST(ParseDouble, RejectsWithOneLineNamingTheText)
         {" 1", NumberSyntax::value},     {"1e999", NumberSyntax::value}, {"0x", NumberSyntax::raw_bits},
         {"0x12345678123456789", NumberSyntax::raw_bits},                 {"0xg0", NumberSyntax::raw_bits},
         {"1.0", NumberSyntax::raw_bits},
+        // Without 0x a pattern is not read as one.
+        {"3ff0000000000000", NumberSyntax::raw_bits},
+        // Beyond the double range on either side: no silent infinity, no silent zero.
+        {"1e400", NumberSyntax::value},  {"1e-400", NumberSyntax::value}, {"-1e-400", NumberSyntax::value},
+        {"0x1p-1080", NumberSyntax::value},
+        // No character is special: the unit separator is not a mark to drop.
+        {"\x1f" "5", NumberSyntax::value},
     };
     for (const auto& c : cases) {
         try {
@@ -52,7 +61,7 @@ TEST(ParseDouble, RejectsWithOneLineNamingTheText)
             ADD_FAILURE() << "accepted '" << c.text << "'";
         } catch (const std::invalid_argument& e) {
             const std::string message = e.what();
-            EXPECT_NE(message.find("'" + std::string(c.text) + "'"), std::string::npos) << message;
+            EXPECT_NE(message.find(quote_input(c.text)), std::string::npos) << message;
             EXPECT_EQ(message.find('\n'), std::string::npos) << message;
         }
     }
@@ -90,7 +99,22 @@ TEST(ParseCount, AcceptsExactIntegersInRange)
         {"1.8446744073709551615e19", 0, UINT64_MAX, UINT64_MAX},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(parse_count(c.text, "--n", c.min, c.max), c.value) << c.text;
+        EXPECT_EQ(parse_count(c.text, "--n", c.min, c.max, IntegerSyntax::exact_decimal), c.value) << c.text;
+}
+
+// Seeds, thread and step counts: decimal digits only.
+TEST(ParseCount, DigitsOnlyWhereTheManualSaysDecimalIntegers)
+{
+    EXPECT_EQ(parse_count("18446744073709551615", "--seed", 0, UINT64_MAX), UINT64_MAX);
+    EXPECT_EQ(parse_count("+64", "--threads", 1, 1024), 64u);
+    for (const char* text : {"1e1", "2.5e3", "1000.000", "1E6", "120e-1"}) {
+        try {
+            (void)parse_count(text, "--threads", 1, 1024);
+            ADD_FAILURE() << "accepted '" << text << "'";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()), "--threads: '" + std::string(text) + "' is not a decimal integer (digits only)");
+        }
+    }
 }
 
 TEST(ParseCount, RefusesWhatIsNotAnExactIntegerOrIsOutOfRange)
@@ -120,7 +144,7 @@ TEST(ParseCount, RefusesWhatIsNotAnExactIntegerOrIsOutOfRange)
     };
     for (const auto& c : cases) {
         try {
-            const auto v = parse_count(c.text, "--seed", 0, UINT64_MAX);
+            const auto v = parse_count(c.text, "--seed", 0, UINT64_MAX, IntegerSyntax::exact_decimal);
             ADD_FAILURE() << "accepted '" << c.text << "' as " << v;
         } catch (const std::invalid_argument& e) {
             const std::string message = e.what();
@@ -129,7 +153,7 @@ TEST(ParseCount, RefusesWhatIsNotAnExactIntegerOrIsOutOfRange)
     }
     EXPECT_THROW(parse_count("0", "--samples", 1, 10), std::invalid_argument);
     EXPECT_THROW(parse_count("11", "--samples", 1, 10), std::invalid_argument);
-    EXPECT_THROW(parse_count("1.1e1", "--samples", 1, 10), std::invalid_argument);
+    EXPECT_THROW(parse_count("1.1e1", "--samples", 1, 10, IntegerSyntax::exact_decimal), std::invalid_argument);
 }
 
 // Input in a message: bounded, with nothing that a terminal would act on.

@@ -62,6 +62,54 @@ TEST_F(OutputFileTest, AnAbandonedOutputLeavesTheOldFileAndNoTemporary)
     EXPECT_EQ(entries(), 1u);
 }
 
+// Where `>` writes in place, so does the tool: the link stays a link, every hard link sees
+// the new contents; an abandoned output written in place is emptied, never left half done.
+TEST_F(OutputFileTest, LinksAreWrittenThroughInPlace)
+{
+    std::ofstream(path("data.csv")) << "old\n";
+    fs::create_symlink(path("data.csv"), path("link.csv"));
+    fs::create_hard_link(path("data.csv"), path("hard.csv"));
+    const struct {
+        const char* name;
+        bool commit;
+        const char* left;
+    } cases[] = {
+        {"link.csv", true, "new\n"},
+        {"link.csv", false, ""},
+        {"hard.csv", true, "new\n"},
+        {"hard.csv", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.commit ? " committed" : " abandoned"));
+        {
+            OutputFile out(path(c.name), "--csv");
+            EXPECT_TRUE(out.in_place());
+            std::fputs("new\n", out.stream());
+            if (c.commit)
+                out.commit();
+        }
+        EXPECT_TRUE(fs::is_symlink(path("link.csv")));
+        EXPECT_EQ(fs::hard_link_count(path("data.csv")), 2u);
+        EXPECT_EQ(contents(path("data.csv")), c.left);
+        EXPECT_EQ(entries(), 3u);  // no temporary file
+    }
+}
+
+TEST_F(OutputFileTest, AReplacedFileKeepsItsPermissions)
+{
+    std::ofstream(path("a.csv")) << "old\n";
+    fs::permissions(path("a.csv"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    {
+        OutputFile out(path("a.csv"), "--csv");
+        EXPECT_FALSE(out.in_place());
+        std::fputs("new\n", out.stream());
+        out.commit();
+    }
+    EXPECT_EQ(contents(path("a.csv")), "new\n");
+    EXPECT_EQ(fs::status(path("a.csv")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
 TEST_F(OutputFileTest, WriteErrorsAreReported)
 {
     OutputFile full("/dev/full", "--plot");

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "accuracy_sweep.h"
@@ -39,11 +40,81 @@ TEST(Sampling, EdgeSamplesSitAtTheEdgeOfTheReducedRange)
         EXPECT_GT(negative, 2800);  // three in four on the negative edge
         EXPECT_LT(negative, 3200);
     }
-    // No edge inside the range: the uniform sweep's sample instead.
-    double x, tail;
-    EXPECT_FALSE(draw_edge_sample(7, 0, 0.1, 0.2, 0x1p-5, x, tail));
-    EXPECT_GE(x, 0.1);
-    EXPECT_LE(x, 0.2);
+}
+
+// Every edge sample is one, whatever the range: narrow ranges around a boundary of the
+// reduction, ranges that cut off the outer edges, ranges inside one step of k (there the
+// end where |x - k*ln2| is largest).  Outside the kernel's main path: the uniform sweep's.
+TEST(Sampling, EveryRangeGetsItsEdgeSamples)
+{
+    constexpr double ln2 = 0x1.62e42fefa39efp-1, log2e = 0x1.71547652b82fep+0;
+    const struct {
+        double lo, hi;
+        double near, window;  // where the samples must lie
+        bool edge;
+    } cases[] = {
+        {-1, 1, ln2 / 2, 0x1p-19, true},  // boundaries at +-ln2/2; the outer edges at +-3ln2/2 lie outside
+        {0.3, 0.4, ln2 / 2, 0x1p-19, true},  // a narrow range around one boundary
+        {-0.4, -0.3, -ln2 / 2, 0x1p-19, true},
+        {0.1, 0.2, 0.2, 0.1 * 0x1p-19, true},  // no boundary: the end farther from k*ln2 = 0
+        {-0.2, -0.1, -0.2, 0.1 * 0x1p-19, true},
+        {0.8, 0.9, 0.9, 0.1 * 0x1p-19, true},  // k = 1: |0.9 - ln2| > |0.8 - ln2|
+        {-900, -800, 0, 0, false},             // below the main path: no edge
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "[" << c.lo << ", " << c.hi << "]");
+        for (std::uint64_t i = 0; i < 2000; ++i) {
+            double x, tail;
+            ASSERT_EQ(draw_edge_sample(7, i, c.lo, c.hi, 0x1p-5, x, tail), c.edge);
+            ASSERT_GE(x, c.lo);
+            ASSERT_LE(x, c.hi);
+            if (!c.edge)
+                continue;
+            ASSERT_LE(std::fabs(std::fabs(x) - std::fabs(c.near)), c.window) << x;
+            const double k = std::trunc(x * log2e + (std::signbit(x) ? -0.5 : 0.5));
+            const double r = x - k * ln2;
+            EXPECT_GE(std::fabs(tail), 0x1p-5 * (1 - 0x1p-19));
+            EXPECT_EQ(std::signbit(tail), std::signbit(r)) << x << " " << tail;
+        }
+    }
+}
+
+// The sweep's share of edge samples is one in edge_sample_period for a range like -1:1.
+TEST(Sweep, EdgeSamplesGetTheirShare)
+{
+    SweepOptions o;
+    o.samples = 10000;
+    o.range = {-1, 1};
+    o.search_steps = 0;
+    std::uint64_t edges = 0;
+    for (std::uint64_t i = 0; i < o.samples; ++i) {
+        double x, tail;
+        bool edge;
+        draw_sample(i, o, x, tail, edge);
+        edges += edge;
+    }
+    EXPECT_EQ(edges, o.samples / edge_sample_period);
+}
+
+// Progress counts the local search too: the planned total grows to samples + steps per
+// start, and the last report is the whole of it.
+TEST(Sweep, ProgressCountsTheSearch)
+{
+    SweepOptions o;
+    o.samples = 5000;
+    o.search_steps = 5000;
+    o.threads = 2;
+    std::atomic<std::uint64_t> last_done{0}, last_total{0};
+    std::mutex m;
+    o.on_progress = [&](std::uint64_t done, std::uint64_t total) {
+        const std::lock_guard lock(m);
+        last_done = std::max<std::uint64_t>(last_done, done);
+        last_total = std::max<std::uint64_t>(last_total, total);
+    };
+    const SweepResult r = run_sweep(o);
+    EXPECT_GT(r.search_evaluations, 0u);
+    EXPECT_EQ(last_total.load(), o.samples + r.search_evaluations);
+    EXPECT_EQ(last_done.load(), last_total.load());
 }
 
 SweepOptions small_run(unsigned threads)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cfenv>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
@@ -12,9 +13,11 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "expd.h"
+#include "exact_in_mode.h"
 #include "reference/exp_reference.h"
 #include "sampling.h"
 
@@ -26,12 +29,25 @@ struct Measured {
     bool correctly_rounded;
 };
 
-Measured measure(double x, double tail)
+// Both calls run in the chosen mode (this thread's rounding mode, restored at once: the
+// reference's own arithmetic runs to nearest).  The errors are distances from the exact
+// value; "correctly rounded" compares with the exact value rounded in the same mode.
+Measured measure(double x, double tail, Rounding mode)
 {
+    std::fesetround(expd_test::fe_rounding(mode));
     const double kernel = __exp__D(x, tail);
     const double libm = std::exp(x + tail);
-    const expd_ref::ExactExp exact(x, tail);
-    return {kernel, libm, exact.ulp_error(kernel), exact.ulp_error(libm), bits_of(kernel) == bits_of(exact.rounded())};
+    std::fesetround(FE_TONEAREST);
+    const ExactInMode exact(x, tail);
+    const double nearest = exact.rounded();
+    const double wanted = mode == Rounding::nearest ? nearest : exact.rounded_in(expd_ref::to_mpfr(mode));
+    // Beyond the largest double, the mode's correctly rounded value counts as exact: +inf
+    // to nearest (as ulp_error has it) and upward, the largest double downward and toward
+    // zero.  Its distance from e^(x + tail) would be billions of ulps of nothing.
+    const auto error = [&](double got) {
+        return std::isinf(nearest) && bits_of(got) == bits_of(wanted) ? 0.0 : exact.ulp_error(got);
+    };
+    return {kernel, libm, error(kernel), error(libm), bits_of(kernel) == bits_of(wanted)};
 }
 
 std::size_t tail_bin(double tail)
@@ -105,11 +121,15 @@ struct Partial {
 
 // Hill climbing from one bad input: nearby x (up to 2^20 ulps away) and nearby tails, kept
 // inside the range and |tail| <= tail_limit; moves whenever the error grows.
-Worst local_search(Worst start, const SweepOptions& options, double tail_limit, std::uint64_t stream)
+Worst local_search(Worst start, const SweepOptions& options, double tail_limit, std::uint64_t stream,
+                   const std::function<void(std::uint64_t)>& count)
 {
     SampleRng rng(options.seed ^ 0x5EA7C4u, stream);
     Worst best = start;
+    constexpr std::uint64_t report_every = 4096;
     for (std::uint64_t step = 0; step < options.search_steps; ++step) {
+        if (step % report_every == report_every - 1)
+            count(report_every);
         double x = best.x, tail = best.tail;
         const auto nudge = [&](double v) {
             const std::int64_t offset = static_cast<std::int64_t>(rng.below(std::uint64_t{1} << rng.below(21))) + 1;
@@ -123,10 +143,11 @@ Worst local_search(Worst start, const SweepOptions& options, double tail_limit, 
         }
         if (!(x >= options.range.lo && x <= options.range.hi) || !(std::fabs(tail) <= tail_limit))
             continue;
-        const double e = measure(x, tail).kernel_ulps;
+        const double e = measure(x, tail, options.rounding).kernel_ulps;
         if (e > best.ulps)
             best = {e, x, tail};
     }
+    count(options.search_steps % report_every);
     return best;
 }
 
@@ -163,11 +184,21 @@ void run_parallel(unsigned threads, std::size_t count, const Job& job)
         }
     };
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back([&, t] {
-            work(t);
-            expd_ref::release_thread_caches();
-        });
+    pool.reserve(threads);
+    try {
+        for (unsigned t = 1; t < threads; ++t)
+            pool.emplace_back([&, t] {
+                work(t);
+                expd_ref::release_thread_caches();
+            });
+    } catch (const std::system_error& e) {
+        // Too few threads allowed (ulimit -u, memory): the started ones stop and are joined.
+        next.store(count);
+        for (auto& th : pool)
+            th.join();
+        throw std::runtime_error("cannot start " + std::to_string(threads) + " threads: " + e.code().message() +
+                                 " (try a smaller --threads)");
+    }
     work(0);
     for (auto& th : pool)
         th.join();
@@ -214,7 +245,17 @@ SweepResult run_sweep(const SweepOptions& options)
     std::mutex csv_mutex;
 
     constexpr std::uint64_t chunk = 4096;
-    std::atomic<std::uint64_t> done{0};
+    // The search's share is planned at its most (every reported class gets its starts) and
+    // corrected once the starts are known, so that the time left counts it from the start.
+    std::uint64_t reported = 0;
+    for (std::size_t c = 0; c < TailClasses::class_count; ++c)
+        reported += class_is_reported(c, options.tail_max) ? 1 : 0;
+    std::atomic<std::uint64_t> done{0}, planned{options.samples + options.search_steps * search_starts_per_class * reported};
+    const auto count = [&](std::uint64_t n) {
+        const std::uint64_t now_done = done.fetch_add(n) + n;
+        if (options.on_progress)
+            options.on_progress(now_done, planned.load());
+    };
     const unsigned n_threads = std::max(1u, options.threads);
     std::vector<Partial> partials(n_threads);
     const double x_bin_width = (options.range.hi - options.range.lo) / SweepResult::x_bin_count;
@@ -227,7 +268,7 @@ SweepResult run_sweep(const SweepOptions& options)
             double x, tail;
             bool edge;
             draw_sample(i, options, x, tail, edge);
-            const Measured m = measure(x, tail);
+            const Measured m = measure(x, tail, options.rounding);
             (edge ? p.r.edge : p.r.uniform).add(x, tail, m.kernel_ulps, m.libm_ulps);
             const double magnitude = std::fabs(tail);
             for (std::size_t c = 0; c < TailClasses::class_count; ++c)
@@ -259,9 +300,7 @@ SweepResult run_sweep(const SweepOptions& options)
             const std::lock_guard lock(csv_mutex);
             write_or_throw(options.csv, rows, options.csv_name);
         }
-        const std::uint64_t now_done = done.fetch_add(end - begin) + (end - begin);
-        if (options.on_progress)
-            options.on_progress(now_done);
+        count(end - begin);
     };
     // Each thread keeps its own partial result; chunks are handed out in order.
     run_parallel(n_threads, chunks, [&](unsigned thread, std::size_t c) { worker(partials[thread], c); });
@@ -282,10 +321,11 @@ SweepResult run_sweep(const SweepOptions& options)
             for (const Worst& w : total.starts[c])
                 tasks.push_back({c, w});
     std::vector<Worst> reached(tasks.size());
+    planned.store(options.samples + (options.search_steps > 0 ? options.search_steps * tasks.size() : 0));
     if (options.search_steps > 0)
         run_parallel(n_threads, tasks.size(), [&](unsigned, std::size_t t) {
             const double limit = std::min(TailClasses::bound(tasks[t].c), options.tail_max);
-            reached[t] = local_search(tasks[t].start, options, limit, t);
+            reached[t] = local_search(tasks[t].start, options, limit, t, count);
         });
     for (const Worst& w : reached)
         for (std::size_t c = 0; c < TailClasses::class_count; ++c)

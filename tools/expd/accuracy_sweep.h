@@ -1,5 +1,5 @@
 // The accuracy sweep of `expd accuracy`: __exp__D and the platform's exp(x + tail) against
-// MPFR's e^(x + tail), over many threads: a uniform sweep, edge samples where the reduced
+// MPFR's e^(x + tail) in one rounding mode, over many threads: a uniform sweep, edge samples where the reduced
 // argument is largest (sampling.h), then a local search around the worst of each tail class.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "error_stats.h"
 #include "exp_constants.h"
 #include "number_parsing.h"
+#include "rounding.h"
 
 namespace expd_tool {
 
@@ -29,9 +30,12 @@ struct SweepOptions {
     unsigned threads = 1;
     std::uint64_t seed = 1;
     std::uint64_t search_steps = 10000;                    // local-search evaluations per starting point
+    Rounding rounding = Rounding::nearest;                 // the mode __exp__D and exp run in
     std::FILE* csv = nullptr;                              // one row per sample when set
     std::string csv_name;                                  // its name, for messages
-    std::function<void(std::uint64_t done)> on_progress;   // called now and then, any thread
+    // Called now and then from any thread: evaluations done (samples, then search steps)
+    // and the evaluations planned, which grow to their final figure when the search starts.
+    std::function<void(std::uint64_t done, std::uint64_t total)> on_progress;
 };
 
 // Largest errors of __exp__D and exp(x + tail) in one bin of a plot.
@@ -64,6 +68,7 @@ bool class_is_reported(std::size_t c, double tail_max);
 // Depends only on (seed, i): the result is the same for any number of threads.
 void draw_sample(std::uint64_t i, const SweepOptions& options, double& x, double& tail, bool& edge);
 
+// Throws std::runtime_error when its threads cannot be started or a CSV row cannot be written.
 SweepResult run_sweep(const SweepOptions& options);
 
 }  // namespace expd_tool

@@ -86,17 +86,30 @@ double TailClasses::bound(std::size_t c)
     return c < proved_count ? expd_detail::exp_error_bounds[c].tail_max : unproved_bounds[c - proved_count];
 }
 
-double TailClasses::proved(std::size_t c)
+double TailClasses::proved(std::size_t c, Rounding mode)
 {
-    return c < proved_count ? expd_detail::exp_error_bounds[c].ulps : std::numeric_limits<double>::quiet_NaN();
+    return c < proved_count ? stated_bound(expd_detail::exp_error_bounds[c], mode)
+                            : std::numeric_limits<double>::quiet_NaN();
 }
 
-double TailClasses::largest_within_one_ulp()
+double TailClasses::largest_within_one_ulp(Rounding mode)
 {
     double largest = std::numeric_limits<double>::quiet_NaN();
-    for (std::size_t c = 0; c < proved_count && proved(c) <= 1.0; ++c)
+    for (std::size_t c = 0; c < proved_count && proved(c, mode) <= 1.0; ++c)
         largest = bound(c);
     return largest;
+}
+
+std::string ulps_text(double ulps)
+{
+    char buf[32];
+    if (std::isnan(ulps) || std::isinf(ulps))
+        std::snprintf(buf, sizeof buf, "%s", std::isnan(ulps) ? "nan" : ulps > 0 ? "inf" : "-inf");
+    else if (std::fabs(ulps) < 99999.99995)
+        std::snprintf(buf, sizeof buf, "%.4f", ulps);
+    else
+        std::snprintf(buf, sizeof buf, "%.3e", ulps);
+    return buf;
 }
 
 std::string tail_bound_text(double bound)

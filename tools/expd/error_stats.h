@@ -10,6 +10,7 @@
 #include <string>
 
 #include "exp_error_bounds.h"
+#include "rounding.h"
 
 namespace expd_tool {
 
@@ -60,11 +61,12 @@ public:
     static constexpr std::size_t proved_count = std::size(expd_detail::exp_error_bounds);
     static constexpr std::size_t class_count = proved_count + 3;
     static double bound(std::size_t c);   // +inf for the last ("any") class
-    static double proved(std::size_t c);  // the stated bound in ulps; NaN where there is none
+    // The stated bound in ulps for results computed in `mode`; NaN where there is none.
+    static double proved(std::size_t c, Rounding mode = Rounding::nearest);
     static std::string label(std::size_t c);
     // The largest tail_max whose stated bound is at most 1 ulp, this class and all
     // smaller ones included; NaN if not even tail = 0 has one.
-    static double largest_within_one_ulp();
+    static double largest_within_one_ulp(Rounding mode = Rounding::nearest);
 
     // errors of __exp__D(x, tail) and of the platform's exp(x + tail)
     void add(double x, double tail, double kernel_ulps, double libm_ulps);
@@ -76,6 +78,10 @@ public:
 private:
     std::array<ErrorSummary, class_count> kernel_{}, libm_{};
 };
+
+// An error in ulps in at most 10 characters: "0.9612", "12345.6789", "3.142e+300", "inf",
+// "nan", so that a huge error (a huge tail, an overflowed result) keeps a table's columns.
+std::string ulps_text(double ulps);
 
 // "0", "2^-30", "3/256", "1/32", "0.1": a tail bound as the report writes it.
 std::string tail_bound_text(double bound);

@@ -41,8 +41,9 @@ namespace {
 double parse_raw_bits(std::string_view text)
 {
     std::string_view digits = text;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
-        digits.remove_prefix(2);
+    if (digits.size() < 2 || digits[0] != '0' || (digits[1] != 'x' && digits[1] != 'X'))
+        reject(text, "is not a 64-bit pattern (expected 0x followed by 1 to 16 hex digits)");
+    digits.remove_prefix(2);
     if (digits.empty() || digits.size() > 16)
         reject(text, "is not a 64-bit pattern (expected 0x followed by 1 to 16 hex digits)");
     std::uint64_t bits = 0;
@@ -59,6 +60,23 @@ double parse_raw_bits(std::string_view text)
         bits = (bits << 4) | static_cast<std::uint64_t>(v);
     }
     return from_bits(bits);
+}
+
+// "0", "-0.000e5", "0x0p+3": a literal zero, which no range error can concern.
+bool is_zero_literal(const std::string& s)
+{
+    std::size_t i = s[0] == '+' || s[0] == '-' ? 1 : 0;
+    const bool hex = s.compare(i, 2, "0x") == 0 || s.compare(i, 2, "0X") == 0;
+    if (hex)
+        i += 2;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == 'e' || c == 'E' || ((c == 'p' || c == 'P') && hex))
+            return true;
+        if (c != '0' && c != '.')
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -78,10 +96,13 @@ double parse_double(std::string_view text, NumberSyntax syntax)
     const double d = std::strtod(s.c_str(), &end);
     if (end != s.c_str() + s.size())
         reject(text, "is not a number (decimal, hex float such as 0x1.8p+1, inf or nan)");
-    // ERANGE on underflow still gives the correctly rounded tiny value; on overflow the
-    // text named a finite number beyond the largest double.
+    // ERANGE: beyond the largest double (rounded to infinity), or below the double range
+    // altogether (rounded to zero); a subnormal result is kept, as any rounded decimal.
     if (errno == ERANGE && std::isinf(d))
         reject(text, "is out of the double range (write inf for infinity)");
+    if (errno == ERANGE && d == 0 && s.find_first_of("123456789abcdefABCDEF") != std::string::npos &&
+        !is_zero_literal(s))
+        reject(text, "is below the double range: it would round to zero (write 0 for zero)");
     return d;
 }
 
@@ -110,7 +131,8 @@ std::string quote_input(std::string_view text)
     return out;
 }
 
-std::uint64_t parse_count(std::string_view text, std::string_view option, std::uint64_t min, std::uint64_t max)
+std::uint64_t parse_count(std::string_view text, std::string_view option, std::uint64_t min, std::uint64_t max,
+                          IntegerSyntax syntax)
 {
     const std::string name(option);
     const auto out_of_range = [&] {
@@ -137,6 +159,8 @@ std::uint64_t parse_count(std::string_view text, std::string_view option, std::u
     }
     if (!any)
         not_integer();
+    if (syntax == IntegerSyntax::digits && text.find_first_of(".eE") != std::string_view::npos)
+        throw std::invalid_argument(name + ": " + quote_input(text) + " is not a decimal integer (digits only)");
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         bool exponent_negative = false;

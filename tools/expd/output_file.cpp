@@ -4,94 +4,102 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
+#include "leftovers.h"
 #include "number_parsing.h"
 
 namespace expd_tool {
 namespace {
 
-// Temporary files to remove on a signal: fixed storage, so that the handler only reads
-// memory and calls unlink, both safe in a signal handler.
-constexpr int slot_count = 8;
-constexpr std::size_t slot_size = 4096;
-char slot_paths[slot_count][slot_size];
-std::atomic<bool> slot_used[slot_count];
-
-int register_temporary(const std::string& path)
-{
-    if (path.size() >= slot_size)
-        return -1;
-    for (int s = 0; s < slot_count; ++s) {
-        if (!slot_used[s].load()) {
-            std::memcpy(slot_paths[s], path.c_str(), path.size() + 1);
-            slot_used[s].store(true);
-            return s;
-        }
-    }
-    return -1;
-}
-
-void unregister(int slot)
-{
-    if (slot >= 0)
-        slot_used[slot].store(false);
-}
-
-extern "C" void remove_and_reraise(int signal)
-{
-    for (int s = 0; s < slot_count; ++s)
-        if (slot_used[s].load())
-            (void)unlink(slot_paths[s]);
-    std::signal(signal, SIG_DFL);
-    (void)raise(signal);
-}
-
 std::string error_text(int error) { return std::strerror(error); }
 
 }  // namespace
 
-void remove_temporaries_on_signal()
-{
-    struct sigaction action {};
-    action.sa_handler = remove_and_reraise;
-    sigemptyset(&action.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
-        sigaction(s, &action, nullptr);
-}
-
 OutputFile::OutputFile(std::string path, std::string what) : path_(std::move(path)), what_(std::move(what))
 {
     struct stat st {};
-    const bool exists = stat(path_.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) {
+    if (lstat(path_.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            fail("cannot write");
+        if (!open_temporary(false, 0, 0))
+            open_in_place(true);  // let open() say why the new file cannot be made
+        return;
+    }
+    struct stat target = st;
+    if (S_ISLNK(st.st_mode) && stat(path_.c_str(), &target) != 0 && errno != ENOENT)
+        fail("cannot write");
+    if (S_ISDIR(target.st_mode)) {
         errno = EISDIR;
         fail("cannot write");
     }
-    if (exists && !S_ISREG(st.st_mode)) {
-        // A device, a pipe or a socket: written in place, never replaced.
-        file_ = std::fopen(path_.c_str(), "w");
-        if (!file_)
-            fail("cannot write");
+    const bool replace_whole = S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid();
+    if (replace_whole && open_temporary(true, st.st_mode & 07777, st.st_gid))
         return;
-    }
+    open_in_place(S_ISREG(target.st_mode) || S_ISLNK(st.st_mode));
+}
+
+bool OutputFile::open_temporary(bool replacing, mode_t mode, gid_t group)
+{
     const std::filesystem::path p(path_);
     const std::string dir = p.has_parent_path() ? p.parent_path().string() : std::string(".");
     std::string pattern = dir + "/." + p.filename().string() + ".expd-XXXXXX";
     const int fd = mkstemp(pattern.data());
     if (fd < 0)
-        fail("cannot write");
+        return false;  // a directory the user may not write: the file is written in place
+    cleanup_ = leftovers::remove_file(pattern);
     temporary_ = pattern;
-    slot_ = register_temporary(temporary_);
-    // The finished file gets the permissions a new file would have (mkstemp's are 0600).
-    const mode_t mask = umask(0);
-    umask(mask);
-    (void)fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
+    if (replacing) {
+        // The replacement keeps the permission bits and the group, or the file is written in place.
+        if (fchmod(fd, mode) != 0 || (group != getegid() && fchown(fd, static_cast<uid_t>(-1), group) != 0)) {
+            close(fd);
+            (void)unlink(temporary_.c_str());
+            leftovers::release(cleanup_);
+            cleanup_ = -1;
+            temporary_.clear();
+            return false;
+        }
+    } else {
+        const mode_t mask = umask(0);  // a new file gets the permissions `>` would give it
+        umask(mask);
+        (void)fchmod(fd, 0666 & ~mask);
+    }
+    file_ = fdopen(fd, "w");
+    if (!file_) {
+        const int e = errno;
+        close(fd);
+        errno = e;
+        fail("cannot write");
+    }
+    return true;
+}
+
+void OutputFile::open_in_place(bool regular)
+{
+    // The file standard output already writes (/dev/stdout, /proc/self/fd/1, or its name
+    // while stdout is redirected to it) is written through standard output's own
+    // descriptor: a second opening would truncate it and write over the report.
+    struct stat out {}, named {};
+    if (fstat(STDOUT_FILENO, &out) == 0 && stat(path_.c_str(), &named) == 0 && out.st_dev == named.st_dev &&
+        out.st_ino == named.st_ino && S_ISREG(named.st_mode)) {
+        std::fflush(stdout);
+        const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (fd < 0 || !(file_ = fdopen(fd, "w")))
+            fail("cannot write");
+        return;
+    }
+    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        fail("cannot write");
+    struct stat st {};
+    if (regular && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        empty_fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        if (empty_fd_ >= 0)
+            cleanup_ = leftovers::empty_file(empty_fd_);
+    }
     file_ = fdopen(fd, "w");
     if (!file_) {
         const int e = errno;
@@ -107,7 +115,11 @@ OutputFile::~OutputFile()
         std::fclose(file_);
     if (!temporary_.empty())
         (void)unlink(temporary_.c_str());
-    unregister(slot_);
+    if (empty_fd_ >= 0) {
+        (void)!ftruncate(empty_fd_, 0);  // only an output that was not committed still has it
+        close(empty_fd_);
+    }
+    leftovers::release(cleanup_);
 }
 
 void OutputFile::fail(const std::string& doing) const
@@ -152,8 +164,11 @@ void OutputFile::commit()
             fail("cannot rename the finished file to");
         temporary_.clear();
     }
-    unregister(slot_);
-    slot_ = -1;
+    leftovers::release(cleanup_);
+    cleanup_ = -1;
+    if (empty_fd_ >= 0)
+        close(empty_fd_);
+    empty_fd_ = -1;
 }
 
 void check_distinct_outputs(const std::vector<std::pair<std::string, std::string>>& outputs)

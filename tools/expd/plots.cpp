@@ -1,23 +1,32 @@
 #include "plots.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
+
+#include "leftovers.h"
+#include "number_parsing.h"
 
 extern char** environ;
 
 namespace expd_tool {
 namespace {
 
-// The scripts take their file names as ARG1 (the PNG) and ARG2 (the data): passed to
-// gnuplot as separate arguments, never spliced into its command text.  Both are absolute
+// The scripts take their file names as ARG1 (the PNG), ARG2 and ARG3 (the data): passed to
+// gnuplot as separate arguments, never spliced into its command text.  All are absolute
 // paths in a scratch directory the tool created, so that no name the user gives can
 // reach gnuplot's `set output` (where a leading '|' would open a pipe); the PNG is then
 // copied into the user's file.
@@ -36,6 +45,8 @@ plot ARG2 using 1:2 with steps lw 2 lc rgb "#1f77b4" title "__exp__D(x, tail)" n
      1 with lines dt 2 lc rgb "black" title "1 ulp"
 )gp";
 
+// Without a sample at a nonzero tail (--tail-max 0) the binade curves are left out and
+// only the proved bounds are drawn; the x range is fixed so the log axis always has one.
 constexpr const char* error_vs_tail_script = R"gp(
 set terminal pngcairo size 1000,560 font "sans,11"
 set output ARG1
@@ -44,14 +55,21 @@ set xlabel "|tail|"
 set ylabel "max error (ulps)"
 set logscale x 2
 set logscale y 10
+set xrange [2**-61:2]
 set format x "2^{%L}"
 set format y "%g"
 set grid
 set key outside bottom center horizontal
-plot ARG2 index 0 using 1:2 with linespoints lw 2 pt 7 ps 0.6 lc rgb "#1f77b4" title "__exp__D(x, tail)" noenhanced, \
-     ARG2 index 0 using 1:3 with linespoints lw 1 pt 5 ps 0.5 lc rgb "#d62728" title "exp(x + tail)", \
-     ARG2 index 1 using 1:2 with points pt 9 ps 1.4 lc rgb "#2ca02c" title "proved bound, |tail| <= tail_max" noenhanced, \
+if (ARG4 eq "sampled") {
+plot ARG2 using 1:2 with linespoints lw 2 pt 7 ps 0.6 lc rgb "#1f77b4" title "__exp__D(x, tail)" noenhanced, \
+     ARG2 using 1:3 with linespoints lw 1 pt 5 ps 0.5 lc rgb "#d62728" title "exp(x + tail)", \
+     ARG3 using 1:2 with points pt 9 ps 1.4 lc rgb "#2ca02c" title "proved bound, |tail| <= tail_max" noenhanced, \
      1 with lines dt 2 lc rgb "black" title "1 ulp"
+} else {
+set label 1 "no sample with a nonzero tail" at graph 0.5, graph 0.9 center
+plot ARG3 using 1:2 with points pt 9 ps 1.4 lc rgb "#2ca02c" title "proved bound, |tail| <= tail_max" noenhanced, \
+     1 with lines dt 2 lc rgb "black" title "1 ulp"
+}
 )gp";
 
 constexpr const char* bounds_script = R"gp(
@@ -72,62 +90,142 @@ plot ARG2 using 2:xtic(1) lc rgb "#2ca02c" title "proved bound", \
      1 with lines dt 2 lc rgb "black" title "1 ulp"
 )gp";
 
-// A private scratch directory, removed on scope exit.
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        std::string pattern =
-            std::filesystem::absolute(std::filesystem::temp_directory_path() / "expd-plot-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a temporary directory for gnuplot");
-        path_ = pattern;
-    }
-    ~ScratchDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+std::string temporary_root()
+{
+    const char* t = std::getenv("TMPDIR");
+    return t && *t ? t : "/tmp";
+}
 
 void write_file(const std::string& path, const std::string& text)
 {
     std::FILE* f = std::fopen(path.c_str(), "w");
     const bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (!f || std::fclose(f) != 0 || !ok)
-        throw std::runtime_error("cannot write gnuplot's input in " + path);
+        throw std::runtime_error("cannot write gnuplot's input in the temporary directory: " +
+                                 std::string(std::strerror(errno ? errno : EIO)));
 }
 
-void render(const char* script, const std::string& data, OutputFile& png)
+// The last line gnuplot wrote on its standard error, without the scratch directory's
+// name (a private path means nothing to the user) and made safe for a terminal.
+std::string last_message(const std::string& log, const std::string& dir)
 {
-    const ScratchDir dir;
-    const auto script_path = (dir.path() / "plot.gp").string();
-    const auto data_path = (dir.path() / "plot.dat").string();
-    const auto png_path = (dir.path() / "plot.png").string();
-    write_file(script_path, script);
-    write_file(data_path, data);
+    std::FILE* f = std::fopen(log.c_str(), "r");
+    std::string text, line;
+    if (f) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+            text.append(buf, n);
+        std::fclose(f);
+    }
+    std::size_t end = text.find_last_not_of(" \n\r\t");
+    if (end == std::string::npos)
+        return "no message";
+    const std::size_t start = text.rfind('\n', end);
+    line = text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+    for (std::size_t at; (at = line.find(dir + "/")) != std::string::npos;)
+        line.erase(at, dir.size() + 1);
+    std::string safe;
+    for (unsigned char c : line.substr(0, 160))
+        safe += c < 0x20 || c == 0x7f ? ' ' : static_cast<char>(c);
+    return safe;
+}
 
-    std::vector<std::string> args = {"gnuplot", "-c", script_path, png_path, data_path};
+// The names in the scratch directory.
+constexpr const char* scratch_files[] = {"plot.gp", "plot.dat", "more.dat", "plot.png", "gnuplot.log"};
+
+}  // namespace
+
+Plotter::Plotter(const std::string& what)
+{
+    std::string pattern = temporary_root() + "/expd-plot-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error(what + ": cannot create a temporary directory for gnuplot in " +
+                                 quote_input(temporary_root()) + " (TMPDIR): " + std::strerror(errno));
+    std::error_code ec;
+    dir_ = std::filesystem::absolute(pattern, ec).string();  // a relative TMPDIR could start with '|'
+    if (ec || dir_.empty() || dir_[0] != '/') {
+        (void)rmdir(pattern.c_str());
+        throw std::runtime_error(what + ": cannot name the temporary directory for gnuplot");
+    }
+    cleanup_[0] = leftovers::remove_directory(dir_);
+    for (std::size_t i = 0; i < std::size(scratch_files); ++i)
+        cleanup_[i + 1] = leftovers::remove_file(file(scratch_files[i]));
+    // gnuplot must start and know the PNG terminal.
+    write_file(file("plot.gp"), "set terminal pngcairo\n");
+    run(nullptr, what);
+}
+
+Plotter::~Plotter()
+{
+    for (const char* name : scratch_files)
+        (void)unlink(file(name).c_str());
+    (void)rmdir(dir_.c_str());
+    for (int h : cleanup_)
+        leftovers::release(h);
+}
+
+void Plotter::run(const char* script, const std::string& what)
+{
+    if (script)
+        write_file(file("plot.gp"), script);
+    const std::string log = file("gnuplot.log");
+    std::vector<std::string> args = {"gnuplot", "-c", file("plot.gp"), file("plot.png"), file("plot.dat"),
+                                     file("more.dat"), sampled_ ? "sampled" : "empty"};
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, "gnuplot", nullptr, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("cannot run gnuplot (install gnuplot-nox)");
+
+    // gnuplot runs in its own process group (a Ctrl-C reaches the tool, which kills it),
+    // with the signal dispositions a new program expects, its messages in the log.
+    posix_spawn_file_actions_t files;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults, blocked, previous;
+    sigemptyset(&none);
+    sigfillset(&defaults);
+    sigfillset(&blocked);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // No signal between the start of gnuplot and its registration with the cleanup.
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "gnuplot", &files, &attributes, argv.data(), environ);
+    if (spawned == 0)
+        leftovers::set_child(pid);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0)
+        throw std::runtime_error(what + ": cannot run gnuplot: " + std::strerror(spawned) + " (install gnuplot-nox)");
     int status = 0;
-    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(png.what_name() + ": gnuplot failed to draw the plot");
-    png.copy_from(png_path);
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    leftovers::set_child(0);
+    if (waited < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!script)
+            throw std::runtime_error(what + ": gnuplot cannot draw PNG images (" + last_message(log, dir_) +
+                                     "; install gnuplot-nox)");
+        throw std::runtime_error(what + ": gnuplot failed to draw the plot: " + last_message(log, dir_));
+    }
 }
 
-}  // namespace
+void Plotter::render(const char* script, const std::string& data, const std::string& more_data, OutputFile& png)
+{
+    write_file(file("plot.dat"), data);
+    write_file(file("more.dat"), more_data);
+    run(script, png.what_name());
+    png.copy_from(file("plot.png"));
+}
 
-void plot_bounds(const SweepResult& result, OutputFile& png)
+void Plotter::bounds(const SweepResult& result, const SweepOptions& options, OutputFile& png)
 {
     std::string data;
     char line[160];
@@ -135,14 +233,15 @@ void plot_bounds(const SweepResult& result, OutputFile& png)
         if (!result.found[c].seen())
             continue;
         const std::string label = TailClasses::label(c);
-        std::snprintf(line, sizeof line, "\"%s\" %.6g %.6g\n", label.c_str(), TailClasses::proved(c),
+        std::snprintf(line, sizeof line, "\"%s\" %.6g %.6g\n", label.c_str(), TailClasses::proved(c, options.rounding),
                       result.found[c].ulps);
         data += line;
     }
-    render(bounds_script, data, png);
+    sampled_ = true;
+    render(bounds_script, data, "", png);
 }
 
-void plot_error_vs_x(const SweepResult& result, const SweepOptions& options, OutputFile& png)
+void Plotter::error_vs_x(const SweepResult& result, const SweepOptions& options, OutputFile& png)
 {
     std::string data;
     const double width = (options.range.hi - options.range.lo) / static_cast<double>(result.x_bins.size());
@@ -156,10 +255,11 @@ void plot_error_vs_x(const SweepResult& result, const SweepOptions& options, Out
                       std::max(b.kernel_max, 1e-3), std::max(b.libm_max, 1e-3));
         data += line;
     }
-    render(error_vs_x_script, data, png);
+    sampled_ = true;
+    render(error_vs_x_script, data, "", png);
 }
 
-void plot_error_vs_tail(const SweepResult& result, OutputFile& png)
+void Plotter::error_vs_tail(const SweepResult& result, const SweepOptions& options, OutputFile& png)
 {
     std::string data;
     char line[128];
@@ -173,15 +273,16 @@ void plot_error_vs_tail(const SweepResult& result, OutputFile& png)
                       std::max(b.libm_max, 1e-3));
         data += line;
     }
-    // Second data block: the stated bound of each tail class with one.
-    data += "\n\n";
+    sampled_ = !data.empty();
+    // The second file: the stated bound of each tail class with one.
+    std::string bounds;
     for (std::size_t c = 0; c < TailClasses::proved_count; ++c) {
         if (TailClasses::bound(c) == 0)
             continue;
-        std::snprintf(line, sizeof line, "%.6g %.6g\n", TailClasses::bound(c), TailClasses::proved(c));
-        data += line;
+        std::snprintf(line, sizeof line, "%.6g %.6g\n", TailClasses::bound(c), TailClasses::proved(c, options.rounding));
+        bounds += line;
     }
-    render(error_vs_tail_script, data, png);
+    render(error_vs_tail_script, data, bounds, png);
 }
 
 }  // namespace expd_tool

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 
 namespace expd_tool {
 namespace {
@@ -60,12 +61,17 @@ std::string progress_line(std::uint64_t done, std::uint64_t total, double rate, 
 
 Progress::Progress(std::uint64_t total, bool live) : total_(total), live_(live), start_(std::chrono::steady_clock::now())
 {
-    if (live_)
-        painter_ = std::thread([this] {
-            std::unique_lock lock(mutex_);
-            while (!stop_cv_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; }))
-                draw(false);
-        });
+    if (live_) {
+        try {
+            painter_ = std::thread([this] {
+                std::unique_lock lock(mutex_);
+                while (!stop_cv_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; }))
+                    draw(false);
+            });
+        } catch (const std::system_error&) {
+            live_ = false;  // no thread for the bar: the run goes on without it
+        }
+    }
 }
 
 Progress::~Progress()
@@ -92,25 +98,26 @@ void Progress::finish()
 {
     if (!stop())
         return;
-    done_.store(total_);
+    done_.store(total_.load());
     draw(true);
 }
 
 void Progress::draw(bool final_line)
 {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    const std::uint64_t done = std::min(done_.load(std::memory_order_relaxed), total_);
+    const std::uint64_t total = total_.load(std::memory_order_relaxed);
+    const std::uint64_t done = std::min(done_.load(std::memory_order_relaxed), total);
     const double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0.0;
     if (final_line) {
         if (live_) {
-            std::fprintf(stderr, "\r\033[K%llu samples in %.1f s (%.0f per second)\n",
+            std::fprintf(stderr, "\r\033[K%llu evaluations in %.1f s (%.0f per second)\n",
                          static_cast<unsigned long long>(done), elapsed, rate);
             std::fflush(stderr);
         }
         return;
     }
-    const double left = rate > 0 ? static_cast<double>(total_ - done) / rate : -1.0;
-    std::fprintf(stderr, "\r\033[K%s", progress_line(done, total_, rate, left, terminal_columns()).c_str());
+    const double left = rate > 0 ? static_cast<double>(total - done) / rate : -1.0;
+    std::fprintf(stderr, "\r\033[K%s", progress_line(done, total, rate, left, terminal_columns()).c_str());
     std::fflush(stderr);
 }
 

@@ -26,8 +26,13 @@ public:
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
-    void update(std::uint64_t done) { done_.store(done, std::memory_order_relaxed); }
-    // Stops the bar and prints "N samples in T s (R per second)".  Destroying it without
+    // `total` may grow during the run (the local search's steps join the samples).
+    void update(std::uint64_t done, std::uint64_t total)
+    {
+        done_.store(done, std::memory_order_relaxed);
+        total_.store(total, std::memory_order_relaxed);
+    }
+    // Stops the bar and prints "N evaluations in T s (R per second)".  Destroying it without
     // finish() (a failed sweep) just clears the bar.
     void finish();
 
@@ -35,7 +40,7 @@ private:
     bool stop();  // ends the painter thread; false if already stopped
     void draw(bool final_line);
 
-    std::uint64_t total_;
+    std::atomic<std::uint64_t> total_;
     bool live_;
     std::atomic<std::uint64_t> done_{0};
     std::chrono::steady_clock::time_point start_;

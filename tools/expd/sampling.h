@@ -71,32 +71,58 @@ inline void draw_uniform_sample(std::uint64_t seed, std::uint64_t i, double lo, 
     }
 }
 
-// Edge sample for the tail class |tail| <= tail_max: x = k*ln2 + u with u within 2^-20 of
-// +-ln2/2, tail within tail_max*2^-20 of +-tail_max with the sign of u, k uniform among
-// the multiples whose edges lie in [lo, hi] and the kernel's range.  Where [lo, hi] holds
-// no edge the sample falls back to the uniform sweep's.  Returns whether it is an edge sample.
+// Edge sample for the tail class |tail| <= tail_max, where the reduced argument is largest:
+// x = k*ln2 + u with u within 2^-20 of +-ln2/2 (three times in four on the negative side),
+// k uniform among the multiples whose edges lie in [lo, hi] and the kernel's range, and
+// the tail within tail_max*2^-20 of +-tail_max with the sign of u.  Where that x falls
+// outside [lo, hi] (a narrow range, or the outer edges of a range such as -1:1), x is put
+// within 2^-20 of a boundary (j + 1/2)*ln2 of the reduction inside [lo, hi], on either
+// side of it; where the range holds no boundary (it lies inside one step of k), within a
+// 2^-20 fraction of its width from the end where |x - k*ln2| is largest.  Only a range
+// outside the kernel's main path falls back to the uniform sweep's sample.  Returns
+// whether it is an edge sample.
 inline bool draw_edge_sample(std::uint64_t seed, std::uint64_t i, double lo, double hi, double tail_max, double& x,
                              double& tail)
 {
     constexpr double ln2 = 0x1.62e42fefa39efp-1, half_ln2 = 0x1.62e42fefa39efp-2, log2e = 0x1.71547652b82fep+0;
     constexpr double k_min = -1084, k_max = 1033;  // the multiples the kernel's range limits allow
     SampleRng rng(seed ^ 0xED6E5A3D1E5u, i);
+    // The first try draws in the order it always has, so that a wide range's edge samples
+    // (and the figures found with them) stay as they were.
     const double k_lo = std::max(k_min, std::ceil(lo * log2e)), k_hi = std::min(k_max, std::floor(hi * log2e));
-    if (!(k_lo <= k_hi)) {
-        draw_uniform_sample(seed, i, lo, hi, tail_max, x, tail);
-        return false;
-    }
-    const double k = k_lo + static_cast<double>(rng.below(static_cast<std::uint64_t>(k_hi - k_lo) + 1));
+    const bool some_k = k_lo <= k_hi;
+    const double k = some_k ? k_lo + static_cast<double>(rng.below(static_cast<std::uint64_t>(k_hi - k_lo) + 1)) : 0;
     const bool negative = rng.below(4) != 0;
     const double u = half_ln2 - 0x1p-20 * rng.unit();
     const double t = tail_max * (1 - 0x1p-20 * rng.unit());
-    x = k * ln2 + (negative ? -u : u);
-    tail = negative ? -t : t;
-    if (!(x >= lo && x <= hi)) {
-        draw_uniform_sample(seed, i, lo, hi, tail_max, x, tail);
-        return false;
+    const auto edge_at = [&](double candidate, bool below_half) {
+        x = candidate;
+        tail = below_half ? -t : t;
+        return x >= lo && x <= hi;
+    };
+    if (some_k && edge_at(k * ln2 + (negative ? -u : u), negative))
+        return true;
+    // Boundary j lies between the reduction steps k = j (x just below it, u near +ln2/2)
+    // and k = j + 1 (x just above it, u near -ln2/2).
+    const double j_lo = std::max(k_min, std::ceil(lo * log2e - 0.5)),
+                 j_hi = std::min(k_max - 1, std::floor(hi * log2e - 0.5));
+    if (j_lo <= j_hi) {
+        const double j = j_lo + static_cast<double>(rng.below(static_cast<std::uint64_t>(j_hi - j_lo) + 1));
+        if (edge_at(negative ? (j + 1) * ln2 - u : j * ln2 + u, negative) ||
+            edge_at(negative ? j * ln2 + u : (j + 1) * ln2 - u, !negative))
+            return true;
+    } else {
+        const double k_mid = std::nearbyint(0.5 * (lo + hi) * log2e);
+        if (k_mid >= k_min && k_mid <= k_max) {
+            const double r_lo = lo - k_mid * ln2, r_hi = hi - k_mid * ln2;
+            const double inward = (hi - lo) * 0x1p-20 * rng.unit();
+            const bool at_lo = std::fabs(r_lo) > std::fabs(r_hi);
+            if (edge_at(at_lo ? lo + inward : hi - inward, (at_lo ? r_lo : r_hi) < 0))
+                return true;
+        }
     }
-    return true;
+    draw_uniform_sample(seed, i, lo, hi, tail_max, x, tail);
+    return false;
 }
 
 }  // namespace expd_tool

@@ -1,0 +1,37 @@
+// What a stopped run must not leave behind: temporary files and directories, a partly
+// written output, a gnuplot still running.
+//
+// The paths and descriptors live in fixed storage, so that a signal handler can undo them
+// with calls that are safe there (unlink, rmdir, ftruncate, kill, waitpid, write).  A
+// signal that ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1,
+// SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF) cleans up, prints one "expd:" line and then ends
+// the process by the same signal, so that a shell sees the usual status (130 for SIGINT).
+// SIGXFSZ is ignored, so that a file-size limit (ulimit -f) shows as a write error.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace expd_tool::leftovers {
+
+// Registrations return a handle for release(); -1 if the table is full (then the entry
+// is only cleaned up by the normal path).
+int remove_file(const std::string& path);      // unlinked
+int remove_directory(const std::string& path); // rmdir, after every file registered later
+int empty_file(int fd);                        // truncated to 0 bytes (an output written in place)
+void release(int handle);
+
+// The one child process, killed and reaped on a signal; 0 for none.
+void set_child(pid_t pid);
+
+// Installs the signal handlers, the terminate handler ("expd: internal error: ...") and
+// the out-of-memory path of MPFR's and GMP's allocations: each cleans up, prints one line
+// and ends the process (status 1 where no signal ends it).
+void install();
+
+// Cleans up and ends the process with status 1 after one line "expd: <message>".  Safe in
+// a signal handler when `message` is a literal.
+[[noreturn]] void fail_now(const char* message);
+
+}  // namespace expd_tool::leftovers
