@@ -12,18 +12,27 @@ void exp_array_scalar(std::size_t n, const double* x, const double* tail, double
         result[i] = __exp__D(x[i], tail ? tail[i] : 0.0);
 }
 
+#if defined(__x86_64__)
+// The widest loop the CPU and the OS support: AVX-512, then AVX2 with FMA, then the scalar
+// loop.  Called from the indirect-function resolver: no library call, not instrumented.
+EXPD_RESOLVER ArrayFunction choose_array_function(const CpuFeatures& cpu)
+{
+    if (cpu.avx512)
+        return exp_array_avx512;
+    if (cpu.avx2_fma)
+        return exp_array_avx2;
+    return exp_array_scalar;
+}
+#endif
+
 }  // namespace expd_detail
 
 #if defined(__x86_64__) && EXPD_HAVE_IFUNC
 
 namespace {
-using ArrayFunction = void (*)(std::size_t, const double*, const double*, double*);
-
-extern "C" EXPD_RESOLVER ArrayFunction expd_resolve_exp_d_array()
+extern "C" EXPD_RESOLVER expd_detail::ArrayFunction expd_resolve_exp_d_array()
 {
-    __builtin_cpu_init();
-    const bool avx2_fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return avx2_fma ? expd_detail::exp_array_avx2 : expd_detail::exp_array_scalar;
+    return expd_detail::choose_array_function(expd_detail::cpu_features());
 }
 }  // namespace
 
@@ -34,7 +43,10 @@ extern "C" void __exp__D_array(std::size_t n, const double* x, const double* tai
 
 extern "C" void __exp__D_array(std::size_t n, const double* x, const double* tail, double* result)
 {
-#if defined(__x86_64__) && defined(__AVX2__) && defined(__FMA__)
+#if defined(__x86_64__) && defined(__AVX512F__) && defined(__AVX512DQ__) && defined(__AVX512VL__) && \
+    defined(__AVX512BW__)
+    expd_detail::exp_array_avx512(n, x, tail, result);  // the target's flags guarantee AVX-512
+#elif defined(__x86_64__) && defined(__AVX2__) && defined(__FMA__)
     expd_detail::exp_array_avx2(n, x, tail, result);  // the target's flags guarantee AVX2 and FMA
 #elif defined(__aarch64__)
     expd_detail::exp_array_neon(n, x, tail, result);  // Advanced SIMD is part of the architecture
