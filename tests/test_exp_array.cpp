@@ -295,8 +295,7 @@ TEST_P(VectorVariant, MatchesTheScalarRoutine)
     expect_same_as_scalar(b, run(b.x, b.tail), GetParam().name.c_str());
 }
 
-// Bits, flags and errno of every vector (see ExpArray.KnownAnswerVectorsInEveryRoundingMode
-// for the known spurious inexact of lanes outside the vector domain).
+// Bits, flags and errno of every vector, one vector per call.
 TEST_P(VectorVariant, KnownAnswerVectors)
 {
     const LaneFunction& v = GetParam();
