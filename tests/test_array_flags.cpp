@@ -431,19 +431,27 @@ TEST_P(ArrayFlags, PipelinedTilesWithSparseExceptions)
 TEST_P(ArrayFlags, TailsThatLeaveTheRangeAfterTheFifthTile)
 {
     const Mixture clean = tile_path_run(16, 512, 0);
+    // x below 1/8 in magnitude around the element, which would pass a tiles' test that
+    // compared x's lanes with the tails' bound and the tails' with x's.
+    Mixture small_x = clean;
+    for (double& v : small_x.x)
+        v = std::ldexp(v, -13);
+    const Mixture* const backgrounds[] = {&clean, &small_x};
     for (const RoundingMode& m : rounding_modes) {
         set_rounding(m.mode);
         for (const std::size_t at : {320, 383, 384, 400, 447, 448, 500, 511}) {
             for (const auto& [x_at, tail_at] : range_leaving_pairs) {
-                Mixture run_inputs = clean;
-                run_inputs.x[at] = x_at;
-                run_inputs.tail[at] = tail_at;
-                const Outcome got = run(512, [&](double* r) {
-                    GetParam().call(512, run_inputs.x.data(), run_inputs.tail.data(), r);
-                });
-                EXPECT_TRUE(same_outcome(got, scalar_outcome(run_inputs.x, &run_inputs.tail)))
-                    << GetParam().name << ", " << m.name << ", element " << at << " = (" << hex(x_at) << ", "
-                    << hex(tail_at) << ")";
+                for (const Mixture* background : backgrounds) {
+                    Mixture run_inputs = *background;
+                    run_inputs.x[at] = x_at;
+                    run_inputs.tail[at] = tail_at;
+                    const Outcome got = run(512, [&](double* r) {
+                        GetParam().call(512, run_inputs.x.data(), run_inputs.tail.data(), r);
+                    });
+                    EXPECT_TRUE(same_outcome(got, scalar_outcome(run_inputs.x, &run_inputs.tail)))
+                        << GetParam().name << ", " << m.name << ", element " << at << " = (" << hex(x_at) << ", "
+                        << hex(tail_at) << ")" << (background == &small_x ? ", small x around it" : "");
+                }
             }
         }
     }
