@@ -110,8 +110,8 @@ inline __m512i _mm512_sub_epi64(__m512i a, __m512i b) { EXPD_MODEL_LANES(__m512i
 inline __mmask8 _mm512_cmpgt_epi64_mask(__m512i a, __m512i b)
 {
     unsigned m = 0;
-    for (int i = 0; i < 8; ++i)
-        m |= (static_cast<std::int64_t>(a.v[i]) > static_cast<std::int64_t>(b.v[i]) ? 1u : 0u) << i;
+    for (int i = 7; i >= 0; --i)
+        m = m << 1 | (static_cast<std::int64_t>(a.v[i]) > static_cast<std::int64_t>(b.v[i]) ? 1u : 0u);
     return static_cast<__mmask8>(m);
 }
 
@@ -134,8 +134,8 @@ inline unsigned short _mm512_cmpgt_epu32_mask(__m512i a, __m512i b)
 {
     const __m512 x = avx512_model::cast<__m512>(a), y = avx512_model::cast<__m512>(b);
     unsigned m = 0;
-    for (int i = 0; i < 16; ++i)
-        m |= (x.v[i] > y.v[i] ? 1u : 0u) << i;
+    for (int i = 15; i >= 0; --i)  // (GCC 12 with -fsanitize=undefined -O2 miscompiled m |= c << i)
+        m = m << 1 | (x.v[i] > y.v[i] ? 1u : 0u);
     return static_cast<unsigned short>(m);
 }
 // vshufps: in each 128-bit quarter, two elements of a then two of b, chosen by the
