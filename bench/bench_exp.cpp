@@ -23,8 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "expd.h"
+#include "cpu_features.h"
+#include "exp_lanes.h"
 #include "exp_scalar_versions.h"
+#include "expd.h"
 
 extern "C" double scalb(double, double);
 extern "C" double expd_exp_mfma_build(double, double);  // the kernel built with -mfma
@@ -35,6 +37,12 @@ extern "C" __attribute__((target("avx2,fma"))) __m256d _ZGVdN4v_exp(__m256d);  /
 #if !defined(__AVX__)
 extern "C" __attribute__((target("avx2,fma"))) __m256d Sleef_expd4_u10avx2(__m256d);
 #endif
+// The 512-bit peers and variant: sleef.h declares SLEEF's only under -mavx512f.
+#if !defined(__AVX512F__)
+extern "C" __attribute__((target("avx512f"))) __m512d Sleef_expd8_u10avx512f(__m512d);
+#endif
+extern "C" __attribute__((target("avx512f"))) __m512d _ZGVeN8v_exp(__m512d);  // libmvec, 4 ulps
+extern "C" __attribute__((target("avx512f"))) __m512d _ZGVeN8vv___exp__D(__m512d, __m512d);
 
 namespace {
 
@@ -114,6 +122,20 @@ using ArrayFunction = void (*)(const double* x, const double* t, double* out);
 
 void exp_d_array(const double* x, const double* t, double* out) { __exp__D_array(input_count, x, t, out); }
 void exp_d_array_null_tail(const double* x, const double*, double* out) { __exp__D_array(input_count, x, nullptr, out); }
+// Each SIMD loop behind __exp__D_array, called directly whatever the load-time choice.
+void avx2_tiles(const double* x, const double* t, double* out) { expd_detail::exp_array_avx2(input_count, x, t, out); }
+void avx2_tiles_null_tail(const double* x, const double*, double* out)
+{
+    expd_detail::exp_array_avx2(input_count, x, nullptr, out);
+}
+void avx512_tiles(const double* x, const double* t, double* out)
+{
+    expd_detail::exp_array_avx512(input_count, x, t, out);
+}
+void avx512_tiles_null_tail(const double* x, const double*, double* out)
+{
+    expd_detail::exp_array_avx512(input_count, x, nullptr, out);
+}
 
 [[gnu::target("avx2,fma")]] void exp_d_avx2_variant(const double* x, const double* t, double* out)
 {
@@ -130,6 +152,21 @@ void exp_d_array_null_tail(const double* x, const double*, double* out) { __exp_
     for (std::size_t i = 0; i < input_count; i += 4)
         _mm256_storeu_pd(out + i, _ZGVdN4v_exp(_mm256_loadu_pd(x + i)));
 }
+[[gnu::target("avx512f")]] void exp_d_avx512_variant(const double* x, const double* t, double* out)
+{
+    for (std::size_t i = 0; i < input_count; i += 8)
+        _mm512_storeu_pd(out + i, _ZGVeN8vv___exp__D(_mm512_loadu_pd(x + i), _mm512_loadu_pd(t + i)));
+}
+[[gnu::target("avx512f")]] void sleef_avx512_u10(const double* x, const double*, double* out)
+{
+    for (std::size_t i = 0; i < input_count; i += 8)
+        _mm512_storeu_pd(out + i, Sleef_expd8_u10avx512f(_mm512_loadu_pd(x + i)));
+}
+[[gnu::target("avx512f")]] void libmvec_avx512(const double* x, const double*, double* out)
+{
+    for (std::size_t i = 0; i < input_count; i += 8)
+        _mm512_storeu_pd(out + i, _ZGVeN8v_exp(_mm512_loadu_pd(x + i)));
+}
 void exp_d_scalar_loop(const double* x, const double* t, double* out)
 {
     for (std::size_t i = 0; i < input_count; ++i)
@@ -141,13 +178,28 @@ void libm_scalar_loop(const double* x, const double*, double* out)
         out[i] = std::exp(x[i]);
 }
 
-void array_throughput(benchmark::State& state, ArrayFunction f)
+// What a row needs of the CPU: the AVX2 rows AVX2 with FMA, the AVX-512 rows AVX-512
+// (the load-time choice's test, which the 512-bit peers' AVX-512F is part of).
+enum class Needs { avx2, avx512 };
+
+struct ArrayEntry {
+    const char* name;
+    ArrayFunction f;
+    Needs needs;
+};
+
+void array_throughput(benchmark::State& state, const ArrayEntry* e)
 {
-    __builtin_cpu_init();
-    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
-        state.SkipWithError("this CPU has no AVX2 with FMA");
+    const expd_detail::CpuFeatures cpu = expd_detail::cpu_features();
+    if (e->needs == Needs::avx2 && !cpu.avx2_fma) {
+        state.SkipWithError("skipped: this CPU has no AVX2 with FMA");
         return;
     }
+    if (e->needs == Needs::avx512 && !cpu.avx512) {
+        state.SkipWithError("skipped: this CPU has no AVX-512 (F, DQ, VL, BW, the ZMM state saved)");
+        return;
+    }
+    const ArrayFunction f = e->f;
     std::vector<double> out(input_count);
     for (auto _ : state) {
         f(inputs.x.data(), inputs.tail.data(), out.data());
@@ -157,18 +209,21 @@ void array_throughput(benchmark::State& state, ArrayFunction f)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * input_count));
 }
 
-struct ArrayEntry {
-    const char* name;
-    ArrayFunction f;
-};
 const ArrayEntry array_entries[] = {
-    {"__exp__D_array (AVX2 path)", exp_d_array},
-    {"__exp__D_array, NULL tail", exp_d_array_null_tail},
-    {"_ZGVdN4vv___exp__D (AVX2 variant)", exp_d_avx2_variant},
-    {"Sleef_expd4_u10avx2", sleef_avx2_u10},
-    {"_ZGVdN4v_exp (libmvec, 4 ulps)", libmvec_avx2},
-    {"__exp__D, scalar calls", exp_d_scalar_loop},
-    {"exp, scalar calls", libm_scalar_loop},
+    {"__exp__D_array (the load-time choice)", exp_d_array, Needs::avx2},
+    {"__exp__D_array, NULL tail", exp_d_array_null_tail, Needs::avx2},
+    {"AVX2 tiles", avx2_tiles, Needs::avx2},
+    {"AVX2 tiles, NULL tail", avx2_tiles_null_tail, Needs::avx2},
+    {"_ZGVdN4vv___exp__D (AVX2 variant)", exp_d_avx2_variant, Needs::avx2},
+    {"Sleef_expd4_u10avx2", sleef_avx2_u10, Needs::avx2},
+    {"_ZGVdN4v_exp (libmvec, 4 ulps)", libmvec_avx2, Needs::avx2},
+    {"AVX-512 tiles", avx512_tiles, Needs::avx512},
+    {"AVX-512 tiles, NULL tail", avx512_tiles_null_tail, Needs::avx512},
+    {"_ZGVeN8vv___exp__D (AVX-512 variant)", exp_d_avx512_variant, Needs::avx512},
+    {"Sleef_expd8_u10avx512f", sleef_avx512_u10, Needs::avx512},
+    {"_ZGVeN8v_exp (libmvec, 4 ulps)", libmvec_avx512, Needs::avx512},
+    {"__exp__D, scalar calls", exp_d_scalar_loop, Needs::avx2},
+    {"exp, scalar calls", libm_scalar_loop, Needs::avx2},
 };
 
 struct Entry {
@@ -238,13 +293,23 @@ public:
             std::printf("| %s | %.2f | %.2f | %.2f | %.2f |\n", e.name, t, t / t0, l, l / l0);
         }
         const double scalar = arrays_["__exp__D, scalar calls"], sleef = arrays_["Sleef_expd4_u10avx2"];
+        const auto sleef8 = arrays_.find("Sleef_expd8_u10avx512f");
         // Calibrated after the runs, so that the clock is measured in the state they left it in.
         const double cycles_per_ns = measure_cycles_per_ns();
-        std::printf("\n| over 4096 elements | ns/element | cycles/element | ratio to SLEEF u10 AVX2 | speed-up on scalar "
-                    "__exp__D |\n|---|---:|---:|---:|---:|\n");
+        std::printf("\n| over 4096 elements | ns/element | cycles/element | ratio to SLEEF u10 AVX2 | ratio to SLEEF "
+                    "u10 AVX-512 | speed-up on scalar __exp__D |\n|---|---:|---:|---:|---:|---:|\n");
         for (const ArrayEntry& e : array_entries) {
-            const double ns = arrays_[e.name];
-            std::printf("| %s | %.2f | %.2f | %.2f | %.2f |\n", e.name, ns, ns * cycles_per_ns, ns / sleef, scalar / ns);
+            const auto found = arrays_.find(e.name);
+            if (found == arrays_.end()) {
+                std::printf("| %s | skipped: not run on this CPU | | | | |\n", e.name);
+                continue;
+            }
+            const double ns = found->second;
+            char to_sleef8[32] = "–";
+            if (sleef8 != arrays_.end())
+                std::snprintf(to_sleef8, sizeof to_sleef8, "%.2f", ns / sleef8->second);
+            std::printf("| %s | %.2f | %.2f | %.2f | %s | %.2f |\n", e.name, ns, ns * cycles_per_ns, ns / sleef,
+                        to_sleef8, scalar / ns);
         }
         std::printf("\ncore clock measured in this process (dependent-addition chain): %.2f GHz\n", cycles_per_ns);
     }
@@ -264,7 +329,7 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kNanosecond);
     }
     for (const ArrayEntry& e : array_entries)
-        benchmark::RegisterBenchmark((std::string("array/") + e.name).c_str(), array_throughput, e.f)
+        benchmark::RegisterBenchmark((std::string("array/") + e.name).c_str(), array_throughput, &e)
             ->Unit(benchmark::kNanosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -59,8 +59,8 @@ EXPD_API EXPD_SIMD_VARIANTS double __exp__D(double x, double tail);
 
 /*
  * result[i] = __exp__D(x[i], tail ? tail[i] : 0) for i < n, bit for bit, with the same
- * exception flags and errno, using the widest SIMD path the CPU has (AVX2 with FMA on
- * x86-64, Advanced SIMD on AArch64; one element at a time elsewhere), chosen once.
+ * exception flags and errno, using the widest SIMD path the CPU has (AVX-512, else AVX2
+ * with FMA, on x86-64; Advanced SIMD on AArch64; one element at a time elsewhere), chosen once.
  * tail may be NULL (all tails zero).  result may be the same array as x or as tail;
  * arrays that overlap partially are not supported.
  */

@@ -28,7 +28,7 @@ bench=("${build[@]}" libbenchmark-dev libsleef-dev libqd-dev valgrind)
 # packages it needs beyond `build`.  Cross rows build GoogleTest from Debian's sources.
 cross_base=(googletest qemu-user)
 declare -A rows=(
-  [debug]="" [shared]="" [fma]="" [hostile]="" [sanitize]="" [x86-64-v1]="qemu-user"
+  [debug]="" [shared]="" [fma]="" [hostile]="" [sanitize]="" [x86-64-v1]="qemu-user" [x86-64-v3]="qemu-user"
   [clang]="clang-14"
   [fuzz]="clang-14 libclang-rt-14-dev"
   [ppc]="${cross_base[*]} g++-powerpc-linux-gnu binutils-powerpc-linux-gnu"

@@ -17,6 +17,23 @@ void exp_array_scalar(std::size_t n, const double* x, const double* tail, double
         result[i] = __exp__D(x[i], tail ? tail[i] : 0.0);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The widest loop the CPU and the OS support: AVX-512 (x86-64 only), then AVX2 with FMA,
+// then the scalar loop.  The one place that maps the CPU to an array loop, for the
+// indirect-function resolver and for the pointer set at the first call: no library call,
+// not instrumented.
+EXPD_RESOLVER ArrayFunction choose_array_function(const CpuFeatures& cpu)
+{
+#if defined(__x86_64__)
+    if (cpu.avx512)
+        return exp_array_avx512;
+#endif
+    if (cpu.avx2_fma)
+        return exp_array_avx2;
+    return exp_array_scalar;
+}
+#endif
+
 }  // namespace expd_detail
 
 #if (defined(__x86_64__) || defined(__i386__)) && !(defined(__AVX2__) && defined(__FMA__))
@@ -28,23 +45,17 @@ void exp_array_scalar(std::size_t n, const double* x, const double* tail, double
 #if EXPD_ARRAY_CHOICE
 
 namespace {
-using ArrayFunction = void (*)(std::size_t, const double*, const double*, double*);
-
-// The one place that maps the CPU to an array loop.  Inline and free of relocated data
-// (cpu_features.h), so that an indirect-function resolver may call it.
-[[gnu::always_inline]] EXPD_RESOLVER inline ArrayFunction choose_array_function(const expd_detail::CpuFeatures& cpu)
-{
-    return cpu.avx2_fma ? expd_detail::exp_array_avx2 : expd_detail::exp_array_scalar;
-}
-
 #if EXPD_HAVE_IFUNC
-extern "C" EXPD_RESOLVER ArrayFunction expd_resolve_exp_d_array()
+extern "C" EXPD_RESOLVER expd_detail::ArrayFunction expd_resolve_exp_d_array()
 {
-    return choose_array_function(expd_detail::cpu_features());
+    return expd_detail::choose_array_function(expd_detail::cpu_features());
 }
 #else
-ArrayFunction choose_array_for_this_cpu() { return choose_array_function(expd_detail::cpu_features()); }
-using ArrayChoice = expd_detail::ChosenAtFirstCall<ArrayFunction, choose_array_for_this_cpu>;
+expd_detail::ArrayFunction choose_array_for_this_cpu()
+{
+    return expd_detail::choose_array_function(expd_detail::cpu_features());
+}
+using ArrayChoice = expd_detail::ChosenAtFirstCall<expd_detail::ArrayFunction, choose_array_for_this_cpu>;
 #endif
 }  // namespace
 
@@ -62,7 +73,10 @@ extern "C" void __exp__D_array(std::size_t n, const double* x, const double* tai
 
 extern "C" void __exp__D_array(std::size_t n, const double* x, const double* tail, double* result)
 {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__) && defined(__AVX512F__) && defined(__AVX512DQ__) && defined(__AVX512VL__) && \
+    defined(__AVX512BW__)
+    expd_detail::exp_array_avx512(n, x, tail, result);  // the target's flags guarantee AVX-512
+#elif defined(__x86_64__) || defined(__i386__)
     expd_detail::exp_array_avx2(n, x, tail, result);  // the target's flags guarantee AVX2 and FMA
 #elif defined(__aarch64__)
     expd_detail::exp_array_neon(n, x, tail, result);  // Advanced SIMD is part of the architecture

@@ -1,14 +1,17 @@
 // The SIMD lanes behind __exp__D_array and the vector variants (internal).
 //
-// exp_lanes_avx2.cpp (compiled for AVX2 and FMA) and exp_lanes_neon.cpp instantiate the
-// steps (exp_steps.h) and the lane loop (exp_lanes_loop.h) over their vocabularies; the
-// array entry point and the vector-function-ABI wrappers call them through these names.
+// exp_lanes_avx2.cpp (compiled for AVX2 and FMA), exp_lanes_avx512.cpp (AVX-512F) and
+// exp_lanes_neon.cpp instantiate the steps (exp_steps.h) and the lane loop
+// (exp_lanes_loop.h) over their vocabularies; the array entry point and the
+// vector-function-ABI wrappers call them through these names.
 #pragma once
 
 #include <cstddef>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+
+#include "cpu_features.h"
 #endif
 #if defined(__aarch64__)
 #include <arm_neon.h>
@@ -19,12 +22,19 @@ namespace expd_detail {
 // One element at a time through __exp__D: the reference behaviour, and the loop on
 // targets without a SIMD version.
 void exp_array_scalar(std::size_t n, const double* x, const double* tail, double* result);
+using ArrayFunction = void (*)(std::size_t n, const double* x, const double* tail, double* result);
 
 #if defined(__x86_64__) || defined(__i386__)
 // AVX2 and FMA CPUs only.
 [[gnu::target("avx2,fma")]] void exp_array_avx2(std::size_t n, const double* x, const double* tail, double* result);
 [[gnu::target("avx2,fma")]] __m256d exp_lanes_avx2(__m256d x, __m256d tail);
-[[gnu::target("avx512f,avx2,fma")]] __m512d exp_lanes_avx512(__m512d x, __m512d tail);  // two AVX2 blocks
+// AVX-512F CPUs only; the array loop only where cpu_features() reports avx512.
+[[gnu::target("avx512f,avx2,fma")]] void exp_array_avx512(std::size_t n, const double* x, const double* tail,
+                                                           double* result);
+[[gnu::target("avx512f,avx2,fma")]] __m512d exp_lanes_avx512(__m512d x, __m512d tail);
+
+// The loop __exp__D_array takes on a CPU with these features (exp_array.cpp).
+ArrayFunction choose_array_function(const CpuFeatures& cpu);
 #endif
 #if defined(__aarch64__)
 void exp_array_neon(std::size_t n, const double* x, const double* tail, double* result);

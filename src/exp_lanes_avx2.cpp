@@ -41,13 +41,6 @@ namespace expd_detail {
     return exp_lanes<Avx2Lanes, 1>({x}, {tail}).b[0];
 }
 
-[[gnu::target("avx512f,avx2,fma")]] __m512d exp_lanes_avx512(__m512d x, __m512d tail)
-{
-    const Avx2Lanes<2>::Vec r = exp_lanes<Avx2Lanes, 2>({_mm512_castpd512_pd256(x), _mm512_extractf64x4_pd(x, 1)},
-                                                        {_mm512_castpd512_pd256(tail), _mm512_extractf64x4_pd(tail, 1)});
-    return _mm512_insertf64x4(_mm512_castpd256_pd512(r.b[0]), r.b[1], 1);
-}
-
 }  // namespace expd_detail
 
 #endif  // __x86_64__

@@ -1,7 +1,7 @@
 // The vector-function-ABI variants of __exp__D on x86-64, named by the header's simd
 // declaration.  SSE2 and AVX lack fused multiply-adds, so those two loop over the scalar
-// routine; AVX2 and AVX-512 run the AVX2 lanes (exp_lanes_avx2.cpp), on one block and on
-// the two halves.  Every lane gives the scalar call's bits, flags and errno.
+// routine; AVX2 runs the AVX2 lanes (exp_lanes_avx2.cpp), AVX-512 the AVX-512 lanes
+// (exp_lanes_avx512.cpp).  Every lane gives the scalar call's bits, flags and errno.
 #include "expd.h"
 
 #if defined(__x86_64__)

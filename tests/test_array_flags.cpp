@@ -14,6 +14,8 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "exp_steps.h"
@@ -108,14 +110,16 @@ std::string describe(const std::vector<double>& x, const std::vector<double>* ta
     return ::testing::AssertionSuccess();
 }
 
-// __exp__D_array over (x, tail), with the tails or with a NULL tail (then the scalar calls
+// One loop of __exp__D_array over (x, tail), with the tails or with a NULL tail (then the scalar calls
 // get 0), against the scalar calls.
-::testing::AssertionResult array_like_scalar(const std::vector<double>& x, const std::vector<double>& tail,
-                                             bool null_tail)
+using ArrayFunction = void (*)(std::size_t n, const double* x, const double* tail, double* result);
+
+::testing::AssertionResult array_like_scalar(ArrayFunction array, const std::vector<double>& x,
+                                             const std::vector<double>& tail, bool null_tail)
 {
     const std::vector<double>* t = null_tail ? nullptr : &tail;
     const Outcome got =
-        run(x.size(), [&](double* r) { __exp__D_array(x.size(), x.data(), null_tail ? nullptr : tail.data(), r); });
+        run(x.size(), [&](double* r) { array(x.size(), x.data(), null_tail ? nullptr : tail.data(), r); });
     ::testing::AssertionResult same = same_outcome(got, scalar_outcome(x, t));
     if (!same)
         same << " (" << (null_tail ? "NULL tail, " : "") << describe(x, t) << ")";
@@ -128,23 +132,43 @@ const double flag_free_x[] = {std::numeric_limits<double>::quiet_NaN(), -std::nu
                               from_bits(0x7FF8000000000ABC), from_bits(0xFFFDEADBEEF00001), inf, -inf};
 const double any_tail[] = {0.0, -0.0, std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1e300, 0.5, -0x1p-60};
 
-// Calls made only of flag-free inputs, of every length 1 to 9 and in every rounding mode:
+// Each loop behind __exp__D_array that this CPU can run: the load-time choice, and each
+// SIMD loop called directly (support/lane_functions.h).
+class ArrayFlags : public ::testing::TestWithParam<ArrayPath> {
+protected:
+    void SetUp() override
+    {
+        if (!GetParam().call)
+            GTEST_SKIP() << GetParam().name << " built but not run: " << GetParam().why_not;
+    }
+    ::testing::AssertionResult like_scalar(const std::vector<double>& x, const std::vector<double>& tail,
+                                           bool null_tail) const
+    {
+        ::testing::AssertionResult same = array_like_scalar(GetParam().call, x, tail, null_tail);
+        if (!same)
+            same << " [" << GetParam().name << "]";
+        return same;
+    }
+};
+
+// Calls made only of flag-free inputs, of every length 1 to 17 and in every rounding mode:
 // no flag, no errno, and flags raised before the call are left raised.
-TEST(FlagFreeCalls, ArrayRaisesNothing)
+TEST_P(ArrayFlags, FlagFreeCallsRaiseNothing)
 {
+    const ArrayFunction array = GetParam().call;
     for (const RoundingMode& m : rounding_modes) {
         set_rounding(m.mode);
-        for (std::size_t n = 1; n <= 9; ++n) {
+        for (std::size_t n = 1; n <= 17; ++n) {
             for (std::size_t shift = 0; shift < std::size(flag_free_x); ++shift) {
                 std::vector<double> x, tail;
                 for (std::size_t i = 0; i < n; ++i) {
                     x.push_back(flag_free_x[(i + shift) % std::size(flag_free_x)]);
                     tail.push_back(any_tail[(i * 3 + shift) % std::size(any_tail)]);
                 }
-                EXPECT_TRUE(array_like_scalar(x, tail, false)) << m.name;
-                EXPECT_TRUE(array_like_scalar(x, tail, true)) << m.name;
+                EXPECT_TRUE(like_scalar(x, tail, false)) << m.name;
+                EXPECT_TRUE(like_scalar(x, tail, true)) << m.name;
                 const Outcome raised = run(
-                    n, [&](double* r) { __exp__D_array(n, x.data(), tail.data(), r); }, true);
+                    n, [&](double* r) { array(n, x.data(), tail.data(), r); }, true);
                 EXPECT_EQ(raised.flags, all_fp_flags) << m.name << ", " << describe(x, &tail) << ": cleared "
                                                       << flag_names(all_fp_flags & ~raised.flags);
             }
@@ -228,14 +252,14 @@ Mixture random_mixture(std::mt19937_64& rng, std::size_t n)
     return m;
 }
 
-TEST(MixedCalls, ArrayFlagsAndErrnoAreTheScalarCalls)
+TEST_P(ArrayFlags, MixedCallsFlagsAndErrnoAreTheScalarCalls)
 {
     std::mt19937_64 rng(10);
     for (const RoundingMode& m : rounding_modes) {
         set_rounding(m.mode);
         for (int call = 0; call < 500; ++call) {
             const Mixture mix = random_mixture(rng, 1 + rng() % 40);
-            EXPECT_TRUE(array_like_scalar(mix.x, mix.tail, call % 2 == 1)) << m.name;
+            EXPECT_TRUE(like_scalar(mix.x, mix.tail, call % 2 == 1)) << m.name;
         }
     }
     set_rounding(FE_TONEAREST);
@@ -257,6 +281,7 @@ TEST_P(VariantFlags, MixedCallsFlagsAndErrnoAreTheScalarCalls)
 }
 
 INSTANTIATE_TEST_SUITE_P(Declared, VariantFlags, ::testing::ValuesIn(vector_variants()), variant_name);
+INSTANTIATE_TEST_SUITE_P(Paths, ArrayFlags, ::testing::ValuesIn(array_paths()), array_path_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VariantFlags);
 
 // Long runs of main-path inputs, none special: the path a round of whole blocks takes
@@ -277,34 +302,35 @@ Mixture main_path_run(std::uint64_t seed, std::size_t n)
 }
 
 // The array computed in place, over x and over tail: the scalar calls' bits, flags and errno.
-void expect_in_place_like_scalar(const Mixture& inputs, const std::string& what)
+void expect_in_place_like_scalar(ArrayFunction array, const Mixture& inputs, const std::string& what)
 {
     const std::size_t n = inputs.x.size();
     const Outcome want = scalar_outcome(inputs.x, &inputs.tail);
     std::vector<double> over_x = inputs.x, over_tail = inputs.tail;
     const Outcome in_x = run(n, [&](double* r) {
-        __exp__D_array(n, over_x.data(), inputs.tail.data(), over_x.data());
+        array(n, over_x.data(), inputs.tail.data(), over_x.data());
         std::copy(over_x.begin(), over_x.end(), r);
     });
     const Outcome in_tail = run(n, [&](double* r) {
-        __exp__D_array(n, inputs.x.data(), over_tail.data(), over_tail.data());
+        array(n, inputs.x.data(), over_tail.data(), over_tail.data());
         std::copy(over_tail.begin(), over_tail.end(), r);
     });
     EXPECT_TRUE(same_outcome(in_x, want)) << what << ", in place over x";
     EXPECT_TRUE(same_outcome(in_tail, want)) << what << ", in place over tail";
 }
 
-TEST(LongMainPathRuns, BitsFlagsAndErrnoAreTheScalarCalls)
+TEST_P(ArrayFlags, LongMainPathRunsBitsFlagsAndErrnoAreTheScalarCalls)
 {
+    const ArrayFunction array = GetParam().call;
     const std::size_t n = 100'003;  // not a multiple of any round
     const Mixture run_inputs = main_path_run(12, n);
     for (const RoundingMode& m : rounding_modes) {
         set_rounding(m.mode);
         for (const bool null_tail : {false, true})
-            EXPECT_TRUE(array_like_scalar(run_inputs.x, run_inputs.tail, null_tail)) << m.name << ", one long run";
+            EXPECT_TRUE(like_scalar(run_inputs.x, run_inputs.tail, null_tail)) << m.name << ", one long run";
 
         // In place, over x and over tail.
-        expect_in_place_like_scalar(run_inputs, m.name);
+        expect_in_place_like_scalar(array, run_inputs, m.name + (", " + GetParam().name));
 
         // Calls of every length 1 to 80, each its own flags: a call whose results are all
         // normal must not raise underflow, one with a subnormal result must.
@@ -312,18 +338,26 @@ TEST(LongMainPathRuns, BitsFlagsAndErrnoAreTheScalarCalls)
         for (std::size_t len = 1; len <= 80; ++len, start += len) {
             const std::vector<double> x(run_inputs.x.begin() + start, run_inputs.x.begin() + start + len);
             const std::vector<double> t(run_inputs.tail.begin() + start, run_inputs.tail.begin() + start + len);
-            EXPECT_TRUE(array_like_scalar(x, t, len % 2 == 0)) << m.name;
+            EXPECT_TRUE(like_scalar(x, t, len % 2 == 0)) << m.name;
         }
     }
     set_rounding(FE_TONEAREST);
 }
 
-// Long runs inside the narrower test of the AVX2 tiles (|x| < 709, |tail| < 1/8), where
-// whole tiles go through the software pipeline, with sparse elements that fail it at
-// random places (special values, x below -709 with subnormal results, large tails): each
-// such element drains the pipeline, is answered with its tile block by block, and the
-// pipeline fills again.  Bits, flags and errno of every element; in place; and calls of
-// lengths around the pipeline's depth, each its own flags.
+// Long runs inside the narrower test of the tiles (|x| < 709, |tail| < 1/8), where whole
+// tiles go through the software pipeline, with sparse elements that fail it at random
+// places (special values, x below -709 with subnormal results, large tails, and tails that
+// push a result in range out of it): each such element drains the pipeline, is answered
+// with its tile block by block, and the pipeline fills again.  Bits, flags and errno of
+// every element; in place; and calls of lengths around the pipeline's depth, each its own
+// flags.
+// Elements whose x is inside the tiles' test but whose tail is not, and which the scalar
+// call answers with ERANGE: e^(x + tail) overflows (x + tail above 709.79) or is zero
+// (below -745.14).  Only the tail's check keeps them off the vector path, and only errno
+// tells the difference: the vector steps too give +inf or 0 with overflow or underflow.
+const std::pair<double, double> range_leaving_pairs[] = {
+    {708.5, 2.0}, {708.5, 1.5}, {708.9, 1.0}, {708.0, 1.9}, {-708.0, -37.5}, {-708.5, -38.0}, {-707.5, -40.0}};
+
 Mixture tile_path_run(std::uint64_t seed, std::size_t n, std::size_t sparse)
 {
     std::mt19937_64 rng(seed);
@@ -342,24 +376,34 @@ Mixture tile_path_run(std::uint64_t seed, std::size_t n, std::size_t sparse)
             m.x[at] = sx[rng() % sx.size()];
         else if (kind < 0.7)
             m.x[at] = low(rng);
-        else
+        else if (kind < 0.9)
             m.tail[at] = kind < 0.85 ? st[rng() % st.size()] : 0.125;
+        else if (kind < 0.95)
+            std::tie(m.x[at], m.tail[at]) = range_leaving_pairs[rng() % std::size(range_leaving_pairs)];
+        else if (kind < 0.975)
+            std::tie(m.x[at], m.tail[at]) = std::pair{708.5 + 0.4 * u(rng), 1.3 + 0.7 * u(rng)};  // sum > 709.8
+        else
+            std::tie(m.x[at], m.tail[at]) = std::pair{-708.0 - 0.9 * u(rng), -37.2 - 2.8 * u(rng)};  // < -745.2
     }
     return m;
 }
 
-TEST(LongMainPathRuns, PipelinedTilesWithSparseExceptions)
+
+TEST_P(ArrayFlags, PipelinedTilesWithSparseExceptions)
 {
+    const ArrayFunction array = GetParam().call;
     const std::size_t n = 40'009;
     for (const std::size_t sparse : {std::size_t{0}, std::size_t{60}}) {
         const Mixture run_inputs = tile_path_run(13 + sparse, n, sparse);
         for (const RoundingMode& m : rounding_modes) {
             set_rounding(m.mode);
             for (const bool null_tail : {false, true})
-                EXPECT_TRUE(array_like_scalar(run_inputs.x, run_inputs.tail, null_tail))
+                EXPECT_TRUE(like_scalar(run_inputs.x, run_inputs.tail, null_tail))
                     << m.name << ", " << sparse << " sparse elements";
 
-            expect_in_place_like_scalar(run_inputs, std::string(m.name) + ", " + std::to_string(sparse) + " sparse");
+            expect_in_place_like_scalar(array, run_inputs,
+                                        std::string(m.name) + ", " + std::to_string(sparse) + " sparse, " +
+                                            GetParam().name);
         }
     }
     // Lengths from 1 to 700 (tiles of 64 elements, four in flight), from misaligned starts,
@@ -374,7 +418,41 @@ TEST(LongMainPathRuns, PipelinedTilesWithSparseExceptions)
             const std::vector<double> t(clean.tail.begin() + start, clean.tail.begin() + start + len);
             if (len % 3 == 0)
                 x[rng() % len] = len % 2 ? 710.0 : -720.0;
-            EXPECT_TRUE(array_like_scalar(x, t, len % 2 == 0)) << m.name << ", length " << len;
+            EXPECT_TRUE(like_scalar(x, t, len % 2 == 0)) << m.name << ", length " << len;
+        }
+    }
+    set_rounding(FE_TONEAREST);
+}
+
+// One range-leaving element in a run of 512 (eight tiles of 64) at places after the fifth
+// tile, where the pipeline is full and the tiles' test of each tile is made by the loop
+// body before it: a test that read the wrong tile's tails would let the element through
+// the vector steps, which set no errno.
+TEST_P(ArrayFlags, TailsThatLeaveTheRangeAfterTheFifthTile)
+{
+    const Mixture clean = tile_path_run(16, 512, 0);
+    // x below 1/8 in magnitude around the element, which would pass a tiles' test that
+    // compared x's lanes with the tails' bound and the tails' with x's.
+    Mixture small_x = clean;
+    for (double& v : small_x.x)
+        v = std::ldexp(v, -13);
+    const Mixture* const backgrounds[] = {&clean, &small_x};
+    for (const RoundingMode& m : rounding_modes) {
+        set_rounding(m.mode);
+        for (const std::size_t at : {320, 383, 384, 400, 447, 448, 500, 511}) {
+            for (const auto& [x_at, tail_at] : range_leaving_pairs) {
+                for (const Mixture* background : backgrounds) {
+                    Mixture run_inputs = *background;
+                    run_inputs.x[at] = x_at;
+                    run_inputs.tail[at] = tail_at;
+                    const Outcome got = run(512, [&](double* r) {
+                        GetParam().call(512, run_inputs.x.data(), run_inputs.tail.data(), r);
+                    });
+                    EXPECT_TRUE(same_outcome(got, scalar_outcome(run_inputs.x, &run_inputs.tail)))
+                        << GetParam().name << ", " << m.name << ", element " << at << " = (" << hex(x_at) << ", "
+                        << hex(tail_at) << ")" << (background == &small_x ? ", small x around it" : "");
+                }
+            }
         }
     }
     set_rounding(FE_TONEAREST);

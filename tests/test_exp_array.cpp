@@ -19,6 +19,9 @@
 #if EXPD_TEST_INTERNALS
 #include "exp_lanes.h"
 #endif
+#if defined(__x86_64__)
+#include "cpu_features.h"
+#endif
 
 namespace {
 
@@ -92,20 +95,28 @@ std::size_t differential_size()
     return simd_loop ? 10'000'000 : 100'000;
 }
 
-TEST(ExpArray, MatchesTheScalarRoutineOnRandomInputs)
+// Each loop behind __exp__D_array that this CPU can run: the load-time choice, and each
+// SIMD loop called directly (support/lane_functions.h).
+class ArrayLoop : public ::testing::TestWithParam<ArrayPath> {
+protected:
+    void SetUp() override
+    {
+        if (!GetParam().call)
+            GTEST_SKIP() << GetParam().name << " built but not run: " << GetParam().why_not;
+    }
+};
+
+TEST_P(ArrayLoop, MatchesTheScalarRoutineOnRandomInputs)
 {
     const std::size_t n = differential_size();
     const Batch b = random_batch(1, n);
     std::vector<double> got(n);
-    __exp__D_array(n, b.x.data(), b.tail.data(), got.data());
-    expect_same_as_scalar(b, got, "__exp__D_array");
+    GetParam().call(n, b.x.data(), b.tail.data(), got.data());
+    expect_same_as_scalar(b, got, GetParam().name.c_str());
 }
 
-// Bits, flags and errno of every vector, each vector's flags from a block of 16 copies of it
-// (four AVX2 blocks of four lanes).  Known failure until the batched paths stop evaluating
-// the steps on the stand-in zeros of lanes outside the vector domain: those lanes (NaN or
-// infinite x, for instance) then raise a spurious inexact that the scalar call does not.
-TEST(ExpArray, KnownAnswerVectorsInEveryRoundingMode) { expect_vectors_match_in_batches(__exp__D_array); }
+// Bits, flags and errno of every vector, each vector's flags from a block of 16 copies of it.
+TEST_P(ArrayLoop, KnownAnswerVectorsInEveryRoundingMode) { expect_vectors_match_in_batches(GetParam().call); }
 
 using ArrayFunction = void (*)(std::size_t n, const double* x, const double* tail, double* result);
 
@@ -150,7 +161,7 @@ void check_lengths_alignment_null_tail_in_place(ArrayFunction array)
     array(0, nullptr, nullptr, nullptr);  // n = 0 touches nothing
 }
 
-TEST(ExpArray, LengthsAlignmentNullTailAndInPlace) { check_lengths_alignment_null_tail_in_place(__exp__D_array); }
+TEST_P(ArrayLoop, LengthsAlignmentNullTailAndInPlace) { check_lengths_alignment_null_tail_in_place(GetParam().call); }
 
 #if EXPD_TEST_INTERNALS
 // The element-by-element loop behind __exp__D_array where the CPU has no AVX2 (and on
@@ -161,6 +172,43 @@ TEST(ExpArray, ScalarLoopLengthsAlignmentNullTailAndInPlace)
 }
 
 TEST(ExpArray, ScalarLoopKnownAnswerVectors) { expect_vectors_match_in_batches(expd_detail::exp_array_scalar); }
+
+#if defined(__x86_64__)
+// The load-time choice takes the widest loop the features allow, and never one they do not.
+TEST(LoadTimeChoice, WidestLoopTheFeaturesAllow)
+{
+    using expd_detail::CpuFeatures;
+    const struct {
+        CpuFeatures cpu;
+        ArrayFunction want;
+        const char* what;
+    } cases[] = {
+        {{false, false, false}, expd_detail::exp_array_scalar, "nothing"},
+        {{true, false, false}, expd_detail::exp_array_scalar, "FMA without AVX2"},
+        {{true, true, false}, expd_detail::exp_array_avx2, "AVX2 with FMA"},
+        {{true, true, true}, expd_detail::exp_array_avx512, "AVX-512"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(expd_detail::choose_array_function(c.cpu), c.want) << c.what;
+}
+#endif
+#endif
+
+#if defined(__x86_64__)
+// cpu_features(), which makes the load-time choice and decides the skips of the loops
+// above, against the compiler's own CPU test (which also checks the state the OS saves):
+// a fault that hid AVX-512 or AVX2 from the choice would hide it from the tests as well.
+TEST(LoadTimeChoice, FeaturesAgreeWithTheCompilersCpuTest)
+{
+    __builtin_cpu_init();
+    const expd_detail::CpuFeatures cpu = expd_detail::cpu_features();
+    const bool avx2_fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    const bool avx512 = avx2_fma && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+    EXPECT_EQ(cpu.fma, __builtin_cpu_supports("fma") != 0);
+    EXPECT_EQ(cpu.avx2_fma, avx2_fma);
+    EXPECT_EQ(cpu.avx512, avx512);
+}
 #endif
 
 // The flags and errno of one call of f over the block, against those of the scalar calls.
@@ -212,13 +260,16 @@ void check_special_lanes(int lanes, F f, const std::string& name)
     expect_flags_and_errno_like_scalar(x, t, f, name + ": exact lanes");
 }
 
-TEST(ExpArray, FlagsAndErrnoAreTheScalarCalls)
+TEST_P(ArrayLoop, FlagsAndErrnoAreTheScalarCalls)
 {
-    for (int lanes : {4, 8})
+    const ArrayFunction array = GetParam().call;
+    for (int lanes : {4, 8, 16})
         check_special_lanes(
-            lanes, [lanes](const double* x, const double* t, double* r) { __exp__D_array(lanes, x, t, r); },
-            "__exp__D_array");
+            lanes, [lanes, array](const double* x, const double* t, double* r) { array(lanes, x, t, r); },
+            GetParam().name);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, ArrayLoop, ::testing::ValuesIn(array_paths()), array_path_name);
 
 class VectorVariant : public ::testing::TestWithParam<LaneFunction> {
 protected:
@@ -244,8 +295,7 @@ TEST_P(VectorVariant, MatchesTheScalarRoutine)
     expect_same_as_scalar(b, run(b.x, b.tail), GetParam().name.c_str());
 }
 
-// Bits, flags and errno of every vector (see ExpArray.KnownAnswerVectorsInEveryRoundingMode
-// for the known spurious inexact of lanes outside the vector domain).
+// Bits, flags and errno of every vector, one vector per call.
 TEST_P(VectorVariant, KnownAnswerVectors)
 {
     const LaneFunction& v = GetParam();

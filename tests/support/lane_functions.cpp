@@ -1,7 +1,15 @@
 #include "support/lane_functions.h"
 
+#include "expd.h"
+
+#if EXPD_TEST_INTERNALS
+#include "exp_lanes.h"
+#endif
+
 #if defined(__x86_64__)
 #include <immintrin.h>
+
+#include "cpu_features.h"
 
 extern "C" {
 __m128d _ZGVbN2vv___exp__D(__m128d, __m128d);
@@ -43,6 +51,23 @@ std::vector<expd_test::LaneFunction> expd_test::vector_variants()
     };
 }
 
+// The skips follow cpu_features(), the test of the load-time choice: a CPU that the choice
+// would send down a loop runs that loop here.
+std::vector<expd_test::ArrayPath> expd_test::array_paths()
+{
+    std::vector<ArrayPath> paths{{"__exp__D_array", __exp__D_array, ""}};
+#if EXPD_TEST_INTERNALS
+    const expd_detail::CpuFeatures cpu = expd_detail::cpu_features();
+    paths.push_back({"AVX2 tiles", cpu.avx2_fma ? expd_detail::exp_array_avx2 : nullptr,
+                     "this CPU has no AVX2 with FMA (and the AVX state saved)"});
+    paths.push_back({"AVX-512 tiles", cpu.avx512 ? expd_detail::exp_array_avx512 : nullptr,
+                     "this CPU has no AVX-512 F, DQ, VL and BW with the ZMM state saved"});
+#else
+    paths.push_back({"SIMD loops called directly", nullptr, "the library's internals are reachable only in a static build"});
+#endif
+    return paths;
+}
+
 #elif defined(__aarch64__)
 #include <arm_neon.h>
 
@@ -57,8 +82,15 @@ std::vector<expd_test::LaneFunction> expd_test::vector_variants()
     return {{"_ZGVnN2vv___exp__D (Advanced SIMD)", 2, call_n, ""}};
 }
 
+std::vector<expd_test::ArrayPath> expd_test::array_paths()
+{
+    return {{"__exp__D_array", __exp__D_array, ""}};  // the Advanced SIMD loop, always
+}
+
 #else
 
 std::vector<expd_test::LaneFunction> expd_test::vector_variants() { return {}; }
+
+std::vector<expd_test::ArrayPath> expd_test::array_paths() { return {{"__exp__D_array", __exp__D_array, ""}}; }
 
 #endif

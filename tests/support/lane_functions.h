@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -32,5 +33,27 @@ inline std::string variant_name(const ::testing::TestParamInfo<LaneFunction>& in
 
 // Every vector variant the library declares on this target.
 std::vector<LaneFunction> vector_variants();
+
+// A loop behind __exp__D_array: the entry point itself (the load-time choice), and, where
+// the test reaches the library's internals (a static build), each SIMD loop of the target
+// called directly, so that every loop runs on a CPU that has it, whichever the choice.
+struct ArrayPath {
+    std::string name;
+    void (*call)(std::size_t n, const double* x, const double* tail, double* result);  // nullptr: not run
+    std::string why_not;
+};
+
+inline void PrintTo(const ArrayPath& p, std::ostream* os) { *os << p.name; }
+
+inline std::string array_path_name(const ::testing::TestParamInfo<ArrayPath>& info)
+{
+    std::string n = info.param.name;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
+}
+
+std::vector<ArrayPath> array_paths();
 
 }  // namespace expd_test
