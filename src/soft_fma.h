@@ -87,6 +87,11 @@ inline U128 add(U128 a, U128 b) { return a + b; }
 inline U128 subtract(U128 a, U128 b) { return a - b; }
 inline U128 shift_left(U128 v, int n) { return v << n; }  // 0 <= n < 128
 inline U128 shift_right(U128 v, int n) { return v >> n; }  // 0 <= n < 128
+inline U128 negate_if(U128 v, bool negate)  // -v modulo 2^128 when asked, without a branch
+{
+    const U128 mask = -static_cast<U128>(negate);
+    return (v ^ mask) - mask;
+}
 
 #else
 
@@ -127,6 +132,12 @@ inline U128 shift_right(U128 v, int n)  // 0 <= n < 128
     if (n >= 64)
         return {0, v.hi >> (n - 64)};
     return {v.hi >> n, (v.lo >> n) | (v.hi << (64 - n))};
+}
+inline U128 negate_if(U128 v, bool negate)  // -v modulo 2^128 when asked, without a branch
+{
+    const std::uint64_t mask = -static_cast<std::uint64_t>(negate);
+    const std::uint64_t lo = v.lo ^ mask, hi = v.hi ^ mask;
+    return {hi - mask - (lo < mask), lo - mask};  // lo < mask: the low word borrows
 }
 
 #endif
@@ -238,13 +249,10 @@ inline void decompose(std::uint64_t bits, std::uint64_t& m, int& e)
     }
 }
 
-}  // namespace soft_fma_internal
-
-// a*b + c rounded once; see the top of this file for the flags and the NaN rules.  Not
-// inlined: the kernel calls it once per fused step, and the calls are what one counts.
-[[gnu::noinline]] inline double soft_fma(double a, double b, double c)
+// Every operand class and every result: special operands, subnormal operands or results,
+// overflow, exact cancellation.  soft_fma's fast path hands these over.
+[[gnu::noinline]] inline double soft_fma_general(double a, double b, double c)
 {
-    using namespace soft_fma_internal;
     const std::uint64_t ab = std::bit_cast<std::uint64_t>(a), bb = std::bit_cast<std::uint64_t>(b),
                         cb = std::bit_cast<std::uint64_t>(c);
     constexpr std::uint64_t exponent_mask = 0x7FF0000000000000;
@@ -345,6 +353,109 @@ inline void decompose(std::uint64_t bits, std::uint64_t& m, int& e)
     if (tiny)
         raise_underflow_inexact();  // inexact came with the rounding
     return result;
+}
+
+}  // namespace soft_fma_internal
+
+// a*b + c rounded once; see the top of this file for the flags and the NaN rules.  Not
+// inlined: the kernel calls it once per fused step, and the calls are what one counts.
+//
+// The fast path takes normal a and b, a normal or zero c, and a result of at least
+// 2^-968 (every operand and result of the kernel's steps); anything else goes to
+// soft_fma_general.  The exact product comes from one 64x64 -> 128-bit multiply, its
+// leading bit at 125 or 126.  The exponents alone (c's last bit `gap` binades above the
+// product's) choose one of three shapes, none of which compares magnitudes:
+//   product ahead (gap <= 49, or c = 0): c's leading bit at 122 at most, shifted into the
+//       product's frame, the bits it loses folded into the frame's lowest bit;
+//   c ahead (gap >= 55, the kernel's Horner steps): c's leading bit at 62 of one 64-bit
+//       word, the product's leading bit at 60 at most, shifted into it with every lost
+//       bit folded into the lowest one;
+//   close (the five gaps between): both exact in a 128-bit frame, leading bits at 125 at
+//       most (no carry into the sign bit), the sum negated when
+//       c - a*b > 0; a sum below 2^64 there (deep cancellation) goes to the general path.
+// The operand not shifted right has at least ten zero bits at the bottom, so the folded
+// bit makes the sum the exact value rounded to odd at bit 0, at least eight bits below
+// the result's last place.  The leading 64 bits and a sticky bit then feed one rounding in
+// the caller's mode by one floating-point addition: the value cut to 53 bits, plus a
+// quarter, a half or three quarters of its last place (the cut-off fraction below, at or
+// above one half), rounds exactly as the exact value does and raises exactly its flags
+// (inexact; overflow too past the largest finite value).  No division, no loop.
+[[gnu::noinline]] inline double soft_fma(double a, double b, double c)
+{
+    using namespace soft_fma_internal;
+    constexpr std::uint64_t implicit_bit = std::uint64_t{1} << 52, fraction_mask = implicit_bit - 1;
+    const std::uint64_t ab = std::bit_cast<std::uint64_t>(a), bb = std::bit_cast<std::uint64_t>(b),
+                        cb = std::bit_cast<std::uint64_t>(c);
+    const int a_field = static_cast<int>((ab >> 52) & 0x7FF), b_field = static_cast<int>((bb >> 52) & 0x7FF),
+              c_field = static_cast<int>((cb >> 52) & 0x7FF);
+    const bool c_zero = (cb << 1) == 0;
+    // Exponent fields 1 to 2046: normal.  (Unsigned: field 0 wraps to the top.)
+    const auto normal = [](int field) { return static_cast<unsigned>(field - 1) < 0x7FEu; };
+    if (!(normal(a_field) && normal(b_field) && (normal(c_field) || c_zero))) [[unlikely]]
+        return soft_fma_general(a, b, c);
+
+    // a*b = product * 2^(product_exponent - 21) exactly, product in [2^125, 2^127).
+    const U128 product = multiply(((ab & fraction_mask) | implicit_bit) << 10, ((bb & fraction_mask) | implicit_bit) << 11);
+    const int product_exponent = a_field + b_field - 2 * 1075;
+    const std::uint64_t addend = c_zero ? 0 : (cb & fraction_mask) | implicit_bit;  // c = addend * 2^(c_field - 1075)
+    const int gap = c_zero ? -1000 : c_field - 1075 - product_exponent;
+    bool negative = ((ab ^ bb) & sign_bit) != 0;
+    const bool opposite = negative != ((cb & sign_bit) != 0);
+
+    std::uint64_t top, lower;  // the leading 64 bits of |a*b + c| (bit 63 set) and any bit below
+    int field;                 // the result's exponent field before rounding
+    if (gap <= 49) {
+        const int n = gap + 21;  // c's last bit in the product's frame
+        U128 q;
+        if (n >= 0)
+            q = shift_left(from_low(addend), n);  // n <= 70: leading bit at 122 at most
+        else if (n > -64)
+            q = from_low((addend >> -n) | ((addend << (64 + n)) != 0 ? 1 : 0));
+        else
+            q = from_low(addend != 0 ? 1 : 0);
+        const U128 sum = add(product, negate_if(q, opposite));  // in (2^124, 2^127 + 2^123)
+        const std::uint64_t sum_high = high(sum), sum_low = low(sum);
+        const int zeros = std::countl_zero(sum_high);  // 0 to 3
+        top = (sum_high << zeros) | ((sum_low >> 1) >> (63 - zeros));
+        lower = sum_low << zeros;
+        field = product_exponent - 21 + 127 - zeros + 1023;
+    } else if (gap >= 55) {
+        const int n = gap - 53;  // >= 2: the product's leading bit lands at 60 at most
+        const std::uint64_t h = high(product), l = low(product);
+        const std::uint64_t p = n < 64 ? (h >> n) | (((h << (64 - n)) | l) != 0 ? 1 : 0) : 1;
+        const std::uint64_t mask = -static_cast<std::uint64_t>(opposite);
+        const std::uint64_t sum = (addend << 10) + ((p ^ mask) - mask);  // in (2^61, 2^63 + 2^61)
+        const int zeros = std::countl_zero(sum);                        // 0 to 2
+        top = sum << zeros;
+        lower = 0;
+        field = c_field + 1 - zeros;
+        negative = (cb & sign_bit) != 0;  // the sum has c's sign
+    } else {
+        const U128 sum0 = add(shift_right(product, 2), negate_if(shift_left(from_low(addend), gap + 19), opposite));
+        const bool flip = (high(sum0) & sign_bit) != 0;  // c - a*b > 0
+        const U128 sum = negate_if(sum0, flip);
+        negative = negative != flip;
+        const std::uint64_t sum_high = high(sum), sum_low = low(sum);
+        if (sum_high == 0) [[unlikely]]
+            return soft_fma_general(a, b, c);  // deep cancellation, or exact (the zero's sign depends on the mode)
+        const int zeros = std::countl_zero(sum_high);  // >= 1: the sum is below 2^127
+        top = (sum_high << zeros) | (sum_low >> (64 - zeros));
+        lower = sum_low << zeros;
+        field = product_exponent - 19 + 127 - zeros + 1023;
+    }
+    if (field < 55 || field > 2046) [[unlikely]]
+        return soft_fma_general(a, b, c);
+
+    const std::uint64_t sign = negative ? sign_bit : 0, rest = top & 0x7FF;
+    const double cut = std::bit_cast<double>(sign | ((static_cast<std::uint64_t>(field - 1) << 52) + (top >> 11)));
+    if ((rest | lower) == 0)
+        return cut;  // exact
+    // A quarter (field - 54), a half (field - 53) or three quarters of cut's last place,
+    // formed without a branch: the fraction's class is as good as random.
+    const std::uint64_t half = rest >> 10, below = ((rest & 0x3FF) | lower) != 0 ? 1 : 0;
+    const std::uint64_t fraction_bits =
+        ((static_cast<std::uint64_t>(field - 54) + half) << 52) | ((half & below) << 51);
+    return cut + std::bit_cast<double>(sign | fraction_bits);
 }
 
 }  // namespace expd_detail
