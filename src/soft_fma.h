@@ -249,6 +249,21 @@ inline void decompose(std::uint64_t bits, std::uint64_t& m, int& e)
     }
 }
 
+// v rounded once to binary64 in the caller's mode, with inexact when it rounds.
+inline double rounded_to_double(std::int64_t v)
+{
+#if defined(__x86_64__)
+    return static_cast<double>(v);  // one conversion instruction, in the mode of MXCSR
+#else
+    // 32-bit targets convert 64-bit integers in software or through the x87 unit, whose
+    // mode is separate: two exact pieces instead, and one rounded addition.
+    // v = (high * 2^32 + 2^31) + (low - 2^31), the first part of at most 33 bits.
+    const std::int32_t high_part = static_cast<std::int32_t>(v >> 32);
+    const std::int32_t low_part = static_cast<std::int32_t>(static_cast<std::uint32_t>(v) ^ 0x80000000u);
+    return (static_cast<double>(high_part) * 0x1p32 + 0x1p31) + static_cast<double>(low_part);
+#endif
+}
+
 // Every operand class and every result: special operands, subnormal operands or results,
 // overflow, exact cancellation.  soft_fma's fast path hands these over.
 [[gnu::noinline]] inline double soft_fma_general(double a, double b, double c)
@@ -394,68 +409,64 @@ inline void decompose(std::uint64_t bits, std::uint64_t& m, int& e)
     if (!(normal(a_field) && normal(b_field) && (normal(c_field) || c_zero))) [[unlikely]]
         return soft_fma_general(a, b, c);
 
-    // a*b = product * 2^(product_exponent - 21) exactly, product in [2^125, 2^127).
-    const U128 product = multiply(((ab & fraction_mask) | implicit_bit) << 10, ((bb & fraction_mask) | implicit_bit) << 11);
+    // a*b = product * 2^(product_exponent - 20) exactly, product in [2^124, 2^126).
+    const std::uint64_t a_significand = (ab & fraction_mask) | implicit_bit, b_significand = (bb & fraction_mask) | implicit_bit;
+    const U128 product = multiply(a_significand << 10, b_significand << 10);
     const int product_exponent = a_field + b_field - 2 * 1075;
     const std::uint64_t addend = c_zero ? 0 : (cb & fraction_mask) | implicit_bit;  // c = addend * 2^(c_field - 1075)
     const int gap = c_zero ? -1000 : c_field - 1075 - product_exponent;
     bool negative = ((ab ^ bb) & sign_bit) != 0;
-    const bool opposite = negative != ((cb & sign_bit) != 0);
+    const bool c_negative = (cb & sign_bit) != 0, opposite = negative != c_negative;
 
-    std::uint64_t top, lower;  // the leading 64 bits of |a*b + c| (bit 63 set) and any bit below
-    int field;                 // the result's exponent field before rounding
+    std::uint64_t magnitude;  // |a*b + c| = magnitude * 2^(scale_field - 1023), rounded to odd at bit 0
+    int scale_field;          // magnitude in (2^59, 2^63): 53 bits plus at least 6 below
     if (gap <= 49) {
-        const int n = gap + 21;  // c's last bit in the product's frame
+        const int n = gap + 20;  // c's last bit in the product's frame
         U128 q;
         if (n >= 0)
-            q = shift_left(from_low(addend), n);  // n <= 70: leading bit at 122 at most
+            q = shift_left(from_low(addend), n);  // n <= 69: leading bit at 121 at most
         else if (n > -64)
             q = from_low((addend >> -n) | ((addend << (64 + n)) != 0 ? 1 : 0));
         else
             q = from_low(addend != 0 ? 1 : 0);
-        const U128 sum = add(product, negate_if(q, opposite));  // in (2^124, 2^127 + 2^123)
-        const std::uint64_t sum_high = high(sum), sum_low = low(sum);
-        const int zeros = std::countl_zero(sum_high);  // 0 to 3
-        top = (sum_high << zeros) | ((sum_low >> 1) >> (63 - zeros));
-        lower = sum_low << zeros;
-        field = product_exponent - 21 + 127 - zeros + 1023;
+        const U128 sum = add(product, negate_if(q, opposite));  // in (2^124 - 2^122, 2^126 + 2^122)
+        magnitude = high(sum) | (low(sum) != 0 ? 1 : 0);
+        scale_field = product_exponent + 44 + 1023;
     } else if (gap >= 55) {
-        const int n = gap - 53;  // >= 2: the product's leading bit lands at 60 at most
-        const std::uint64_t h = high(product), l = low(product);
-        const std::uint64_t p = n < 64 ? (h >> n) | (((h << (64 - n)) | l) != 0 ? 1 : 0) : 1;
-        const std::uint64_t mask = -static_cast<std::uint64_t>(opposite);
-        const std::uint64_t sum = (addend << 10) + ((p ^ mask) - mask);  // in (2^61, 2^63 + 2^61)
-        const int zeros = std::countl_zero(sum);                        // 0 to 2
-        top = sum << zeros;
-        lower = 0;
-        field = c_field + 1 - zeros;
-        negative = (cb & sign_bit) != 0;  // the sum has c's sign
+        // The sticky bit comes from the significands' trailing zeros, in parallel with
+        // the multiply: the product's lowest set bit is at 20 + both counts.
+        const int n = gap - 53;  // >= 2: the product's leading bit lands at 59 at most
+        const bool lost = std::countr_zero(a_significand) + std::countr_zero(b_significand) + 20 < 64 + n;
+        const std::uint64_t p = (n < 64 ? high(product) >> n : 0) | (lost ? 1 : 0);
+        // Both signs applied before the sum, which then has c's sign.
+        const std::uint64_t c_mask = -static_cast<std::uint64_t>(c_negative), p_mask = -static_cast<std::uint64_t>(negative);
+        const std::uint64_t signed_sum = (((addend << 9) ^ c_mask) - c_mask) + ((p ^ p_mask) - p_mask);
+        const int scale = c_field - 1075 - 9 + 1023;  // |sum| in (2^60, 2^62 + 2^60)
+        if (static_cast<unsigned>(scale - 1) >= 0x7FEu) [[unlikely]]
+            return soft_fma_general(a, b, c);
+        return rounded_to_double(static_cast<std::int64_t>(signed_sum)) *
+               std::bit_cast<double>(static_cast<std::uint64_t>(scale) << 52);
     } else {
-        const U128 sum0 = add(shift_right(product, 2), negate_if(shift_left(from_low(addend), gap + 19), opposite));
+        const U128 sum0 = add(shift_right(product, 1), negate_if(shift_left(from_low(addend), gap + 19), opposite));
         const bool flip = (high(sum0) & sign_bit) != 0;  // c - a*b > 0
         const U128 sum = negate_if(sum0, flip);
         negative = negative != flip;
         const std::uint64_t sum_high = high(sum), sum_low = low(sum);
         if (sum_high == 0) [[unlikely]]
             return soft_fma_general(a, b, c);  // deep cancellation, or exact (the zero's sign depends on the mode)
-        const int zeros = std::countl_zero(sum_high);  // >= 1: the sum is below 2^127
-        top = (sum_high << zeros) | (sum_low >> (64 - zeros));
-        lower = sum_low << zeros;
-        field = product_exponent - 19 + 127 - zeros + 1023;
+        const int zeros = std::countl_zero(sum_high);  // >= 2: the sum is below 2^126
+        const std::uint64_t top = (sum_high << zeros) | (sum_low >> (64 - zeros)), lower = sum_low << zeros;
+        magnitude = (top >> 2) | (((top & 3) | lower) != 0 ? 1 : 0);
+        scale_field = product_exponent - 19 + 66 - zeros + 1023;
     }
-    if (field < 55 || field > 2046) [[unlikely]]
-        return soft_fma_general(a, b, c);
+    if (static_cast<unsigned>(scale_field - 1) >= 0x7FEu) [[unlikely]]
+        return soft_fma_general(a, b, c);  // a result below 2^-962 (the scale would not be normal), or overflow
 
-    const std::uint64_t sign = negative ? sign_bit : 0, rest = top & 0x7FF;
-    const double cut = std::bit_cast<double>(sign | ((static_cast<std::uint64_t>(field - 1) << 52) + (top >> 11)));
-    if ((rest | lower) == 0)
-        return cut;  // exact
-    // A quarter (field - 54), a half (field - 53) or three quarters of cut's last place,
-    // formed without a branch: the fraction's class is as good as random.
-    const std::uint64_t half = rest >> 10, below = ((rest & 0x3FF) | lower) != 0 ? 1 : 0;
-    const std::uint64_t fraction_bits =
-        ((static_cast<std::uint64_t>(field - 54) + half) << 52) | ((half & below) << 51);
-    return cut + std::bit_cast<double>(sign | fraction_bits);
+    // One rounding, in the caller's mode, with inexact exactly when it rounds; the scaling
+    // is exact, or overflows as the fused operation does.
+    const double rounded = rounded_to_double(negative ? -static_cast<std::int64_t>(magnitude)
+                                                      : static_cast<std::int64_t>(magnitude));
+    return rounded * std::bit_cast<double>(static_cast<std::uint64_t>(scale_field) << 52);
 }
 
 }  // namespace expd_detail
