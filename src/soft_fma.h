@@ -7,11 +7,13 @@
 // bits below the result's last place; one rounding to binary64 (53 bits, or fewer for a
 // subnormal result) in the caller's rounding mode gives the correctly rounded a*b + c.
 // Nothing is ever rounded twice, so the bits do not depend on the platform's own fma
-// (MinGW-w64's, for one, is not correctly rounded).
+// (MinGW-w64's, for one, is not correctly rounded).  Normal operands with a normal result
+// take a shorter path of the same method (at soft_fma); soft_fma_general takes the rest.
 //
 // The caller's rounding mode is never read or changed through the environment: where the
-// result is inexact, one floating-point addition of the same rounding shape decides the
-// last bit (and raises inexact).  The exception flags are those of one fused operation:
+// result is inexact, one floating-point operation of the same rounding shape decides the
+// last bit (and raises inexact): an addition on the general path, a conversion from a
+// 64-bit integer on the fast one.  The exception flags are those of one fused operation:
 // inexact, overflow, underflow (tiny and inexact; tininess is detected as the target's
 // own arithmetic does: after rounding on x86, before rounding on Arm), invalid for inf*0
 // and inf - inf and for a signalling NaN operand.  They are raised by real floating-point
@@ -375,26 +377,28 @@ inline double rounded_to_double(std::int64_t v)
 // a*b + c rounded once; see the top of this file for the flags and the NaN rules.  Not
 // inlined: the kernel calls it once per fused step, and the calls are what one counts.
 //
-// The fast path takes normal a and b, a normal or zero c, and a result of at least
-// 2^-968 (every operand and result of the kernel's steps); anything else goes to
+// The fast path takes normal a and b, a normal or zero c, and a result of at least about
+// 2^-962 (every operand and result of the kernel's steps); anything else goes to
 // soft_fma_general.  The exact product comes from one 64x64 -> 128-bit multiply, its
-// leading bit at 125 or 126.  The exponents alone (c's last bit `gap` binades above the
+// leading bit at 124 or 125.  The exponents alone (c's last bit `gap` binades above the
 // product's) choose one of three shapes, none of which compares magnitudes:
-//   product ahead (gap <= 49, or c = 0): c's leading bit at 122 at most, shifted into the
-//       product's frame, the bits it loses folded into the frame's lowest bit;
-//   c ahead (gap >= 55, the kernel's Horner steps): c's leading bit at 62 of one 64-bit
-//       word, the product's leading bit at 60 at most, shifted into it with every lost
-//       bit folded into the lowest one;
+//   product ahead (gap <= 49, or c = 0): c, its leading bit at 121 at most, shifted into
+//       the product's frame, the bits it loses folded into the frame's lowest bit; the
+//       sum's high word, with any bit of the low word folded in the same way;
+//   c ahead (gap >= 55, the kernel's Horner steps): c's leading bit at 61 of one 64-bit
+//       word, the product's high word shifted in below it with its leading bit at 59 at
+//       most, every lost bit folded in (known from the significands' trailing zeros);
 //   close (the five gaps between): both exact in a 128-bit frame, leading bits at 125 at
-//       most (no carry into the sign bit), the sum negated when
-//       c - a*b > 0; a sum below 2^64 there (deep cancellation) goes to the general path.
-// The operand not shifted right has at least ten zero bits at the bottom, so the folded
-// bit makes the sum the exact value rounded to odd at bit 0, at least eight bits below
-// the result's last place.  The leading 64 bits and a sticky bit then feed one rounding in
-// the caller's mode by one floating-point addition: the value cut to 53 bits, plus a
-// quarter, a half or three quarters of its last place (the cut-off fraction below, at or
-// above one half), rounds exactly as the exact value does and raises exactly its flags
-// (inexact; overflow too past the largest finite value).  No division, no loop.
+//       most (no carry into the sign bit), the sum negated when c - a*b > 0, then
+//       normalised; a sum below 2^64 there (deep cancellation) goes to the general path.
+// The operand not shifted right has at least nine zero bits at the bottom, so the folded
+// bit makes the result a 64-bit integer m of at least 60 bits, the exact value (scaled)
+// rounded to odd at bit 0, seven or more bits below the result's last place: rounding m
+// to 53 bits in any mode gives the correctly rounded a*b + c.  One conversion of the
+// signed m to binary64 does that rounding, in the caller's mode, and raises inexact
+// exactly when it rounds; the multiplication by a power of two after it is exact, or
+// overflows as the fused operation does (the rounded value past the largest finite one).
+// No division, no loop, no branch on the rounding.
 [[gnu::noinline]] inline double soft_fma(double a, double b, double c)
 {
     using namespace soft_fma_internal;
@@ -419,7 +423,7 @@ inline double rounded_to_double(std::int64_t v)
     const bool c_negative = (cb & sign_bit) != 0, opposite = negative != c_negative;
 
     std::uint64_t magnitude;  // |a*b + c| = magnitude * 2^(scale_field - 1023), rounded to odd at bit 0
-    int scale_field;          // magnitude in (2^59, 2^63): 53 bits plus at least 6 below
+    int scale_field;          // magnitude in (2^59, 2^63): 60 bits or more, seven or more below the 53
     if (gap <= 49) {
         const int n = gap + 20;  // c's last bit in the product's frame
         U128 q;
