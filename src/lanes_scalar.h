@@ -100,10 +100,11 @@ enum class Truncation {
 #endif
 
 // The steps' constants side by side.  +1/2 and -1/2 come first, so that the sign bit of x
-// times 8 is the offset of the one it selects.
+// times 8 is the offset of the one it selects.  Internal linkage (namespace-scope const):
+// a copy per translation unit that loads from it, and no symbol of the library's.
 inline constexpr int half_index = 0;
 inline constexpr int conversion_index = 12;
-inline constexpr double step_constants[] = {
+constexpr double step_constants[] = {
     0.5,   -0.5,  // half_index: +1/2, then -1/2
     log2e, ln2_head, ln2_tail, exp_coef1, exp_coef2, exp_coef3, exp_coef4, exp_coef5, 2.0, 1.0,
     0x1.000008p52,  // conversion_index: 2^52 + 2^31, the bias of the integer-to-double conversion
