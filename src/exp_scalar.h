@@ -7,7 +7,9 @@
 // runs before the load-time choice has established that the CPU has them.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "exp_constants.h"
 #include "exp_steps.h"
@@ -23,8 +25,19 @@ template <Truncation truncation>
 {
     // One quiet test sends NaN and both out-of-range sides to the cold path (no invalid
     // flag from a quiet NaN, as with x != x).
+#if EXPD_CONSTANTS_FROM_ONE_BASE
+    // First |x| < 704 from the top bits of x, an integer test that needs neither limit
+    // loaded (704 lies inside both); NaN and the infinities fail it.  The quiet
+    // comparisons decide only the rest, out of line.  An integer test raises no flag.
+    const std::uint32_t top_bits = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(x) >> 48) & 0x7FFF;
+    if (top_bits >= 0x4086) [[unlikely]] {
+        if (!(std::isgreaterequal(x, exp_underflow_limit) && std::islessequal(x, exp_overflow_limit)))
+            return exp_out_of_range(x);
+    }
+#else
     if (!(std::isgreaterequal(x, exp_underflow_limit) && std::islessequal(x, exp_overflow_limit))) [[unlikely]]
         return exp_out_of_range(x);
+#endif
     return exp_steps<ScalarLanes<truncation>>(x, tail);
 }
 

@@ -1,10 +1,13 @@
 // The scalar vocabulary of the steps (exp_steps.h): one binary64 value, the final scaling by scalb.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <type_traits>
 
+#include "exp_constants.h"
 #include "soft_fma.h"
 
 #if defined(_WIN32)
@@ -86,13 +89,63 @@ enum class Truncation {
 }
 #endif
 
+// EXPD_CONSTANTS_FROM_ONE_BASE: position-independent code for 32-bit PowerPC reaches
+// every constant through a GOT entry of its own, one load for the address and one for the
+// value.  There the steps load all their constants from one array, whose address is one
+// GOT load: each constant is then a load at a fixed offset from it.
+#if defined(__powerpc__) && !defined(__powerpc64__)
+#define EXPD_CONSTANTS_FROM_ONE_BASE 1
+#else
+#define EXPD_CONSTANTS_FROM_ONE_BASE 0
+#endif
+
+// The steps' constants side by side.  +1/2 and -1/2 come first, so that the sign bit of x
+// times 8 is the offset of the one it selects.  Internal linkage (namespace-scope const):
+// a copy per translation unit that loads from it, and no symbol of the library's.
+inline constexpr int half_index = 0;
+inline constexpr int conversion_index = 12;
+constexpr double step_constants[] = {
+    0.5,   -0.5,  // half_index: +1/2, then -1/2
+    log2e, ln2_head, ln2_tail, exp_coef1, exp_coef2, exp_coef3, exp_coef4, exp_coef5, 2.0, 1.0,
+    0x1.000008p52,  // conversion_index: 2^52 + 2^31, the bias of the integer-to-double conversion
+};
+static_assert(step_constants[half_index] == 0.5 && step_constants[half_index + 1] == -0.5);
+static_assert(step_constants[conversion_index] == 0x1p52 + 0x1p31);
+
+// The array's address, hidden from the optimiser so that it neither folds a load back
+// into a constant of its own nor computes the address more than once (the empty asm has
+// no side effect and one input: equal asms are one value).
+[[gnu::always_inline]] inline const double* step_constants_base()
+{
+    const double* base = step_constants;
+    __asm__("" : "+r"(base));
+    return base;
+}
+
 template <Truncation truncation>
 struct ScalarLanes {
     using Vec = double;
     using Whole = std::conditional_t<truncation == Truncation::to_int32, std::int32_t, double>;
 
-    [[gnu::always_inline]] static double constant(double c) { return c; }
-    [[gnu::always_inline]] static double half_with_sign_of(double x) { return std::copysign(0.5, x); }
+    [[gnu::always_inline]] static double constant(double c)
+    {
+#if EXPD_CONSTANTS_FROM_ONE_BASE
+        // c is a literal at every call: the comparisons fold, leaving one load.
+        for (int i = 0; i < static_cast<int>(std::size(step_constants)); ++i)
+            if (std::bit_cast<std::uint64_t>(c) == std::bit_cast<std::uint64_t>(step_constants[i]))
+                return step_constants_base()[i];
+#endif
+        return c;
+    }
+    [[gnu::always_inline]] static double half_with_sign_of(double x)
+    {
+#if EXPD_CONSTANTS_FROM_ONE_BASE
+        // Indexed by the sign bit: no branch, no copysign instruction on this target.
+        return step_constants_base()[half_index + static_cast<int>(std::bit_cast<std::uint64_t>(x) >> 63)];
+#else
+        return std::copysign(0.5, x);
+#endif
+    }
     [[gnu::always_inline]] static double fused(double a, double b, double c) { return expd_detail::fused(a, b, c); }
     [[gnu::always_inline]] static double fused_sub(double a, double b, double c) { return expd_detail::fused(a, b, -c); }
     [[gnu::always_inline]] static double mul(double a, double b) { return a * b; }
@@ -116,7 +169,18 @@ struct ScalarLanes {
 #endif
         }
     }
-    [[gnu::always_inline]] static double to_double(Whole k) { return static_cast<double>(k); }
+    [[gnu::always_inline]] static double to_double(Whole k)
+    {
+#if EXPD_CONSTANTS_FROM_ONE_BASE
+        if constexpr (truncation == Truncation::to_int32) {
+            // The conversion the compiler would emit, with its bias from the one array:
+            // 2^52 + 2^31 + k is exact with these bits, and the subtraction is exact.
+            const std::uint64_t biased = std::uint64_t{0x43300000} << 32 | (static_cast<std::uint32_t>(k) ^ 0x80000000u);
+            return std::bit_cast<double>(biased) - step_constants_base()[conversion_index];
+        }
+#endif
+        return static_cast<double>(k);
+    }
     [[gnu::always_inline]] static double scale(double y, Whole k) { return scalb(y, to_double(k)); }
 };
 

@@ -7,11 +7,13 @@
 // bits below the result's last place; one rounding to binary64 (53 bits, or fewer for a
 // subnormal result) in the caller's rounding mode gives the correctly rounded a*b + c.
 // Nothing is ever rounded twice, so the bits do not depend on the platform's own fma
-// (MinGW-w64's, for one, is not correctly rounded).
+// (MinGW-w64's, for one, is not correctly rounded).  Normal operands with a normal result
+// take a shorter path of the same method (at soft_fma); soft_fma_general takes the rest.
 //
 // The caller's rounding mode is never read or changed through the environment: where the
-// result is inexact, one floating-point addition of the same rounding shape decides the
-// last bit (and raises inexact).  The exception flags are those of one fused operation:
+// result is inexact, one floating-point operation of the same rounding shape decides the
+// last bit (and raises inexact): an addition on the general path, a conversion from a
+// 64-bit integer on the fast one.  The exception flags are those of one fused operation:
 // inexact, overflow, underflow (tiny and inexact; tininess is detected as the target's
 // own arithmetic does: after rounding on x86, before rounding on Arm), invalid for inf*0
 // and inf - inf and for a signalling NaN operand.  They are raised by real floating-point
@@ -87,6 +89,11 @@ inline U128 add(U128 a, U128 b) { return a + b; }
 inline U128 subtract(U128 a, U128 b) { return a - b; }
 inline U128 shift_left(U128 v, int n) { return v << n; }  // 0 <= n < 128
 inline U128 shift_right(U128 v, int n) { return v >> n; }  // 0 <= n < 128
+inline U128 negate_if(U128 v, bool negate)  // -v modulo 2^128 when asked, without a branch
+{
+    const U128 mask = -static_cast<U128>(negate);
+    return (v ^ mask) - mask;
+}
 
 #else
 
@@ -127,6 +134,12 @@ inline U128 shift_right(U128 v, int n)  // 0 <= n < 128
     if (n >= 64)
         return {0, v.hi >> (n - 64)};
     return {v.hi >> n, (v.lo >> n) | (v.hi << (64 - n))};
+}
+inline U128 negate_if(U128 v, bool negate)  // -v modulo 2^128 when asked, without a branch
+{
+    const std::uint64_t mask = -static_cast<std::uint64_t>(negate);
+    const std::uint64_t lo = v.lo ^ mask, hi = v.hi ^ mask;
+    return {hi - mask - (lo < mask), lo - mask};  // lo < mask: the low word borrows
 }
 
 #endif
@@ -238,13 +251,25 @@ inline void decompose(std::uint64_t bits, std::uint64_t& m, int& e)
     }
 }
 
-}  // namespace soft_fma_internal
-
-// a*b + c rounded once; see the top of this file for the flags and the NaN rules.  Not
-// inlined: the kernel calls it once per fused step, and the calls are what one counts.
-[[gnu::noinline]] inline double soft_fma(double a, double b, double c)
+// v rounded once to binary64 in the caller's mode, with inexact when it rounds.
+inline double rounded_to_double(std::int64_t v)
 {
-    using namespace soft_fma_internal;
+#if defined(__x86_64__)
+    return static_cast<double>(v);  // one conversion instruction, in the mode of MXCSR
+#else
+    // 32-bit targets convert 64-bit integers in software or through the x87 unit, whose
+    // mode is separate: two exact pieces instead, and one rounded addition.
+    // v = (high * 2^32 + 2^31) + (low - 2^31), the first part of at most 33 bits.
+    const std::int32_t high_part = static_cast<std::int32_t>(v >> 32);
+    const std::int32_t low_part = static_cast<std::int32_t>(static_cast<std::uint32_t>(v) ^ 0x80000000u);
+    return (static_cast<double>(high_part) * 0x1p32 + 0x1p31) + static_cast<double>(low_part);
+#endif
+}
+
+// Every operand class and every result: special operands, subnormal operands or results,
+// overflow, exact cancellation.  soft_fma's fast path hands these over.
+[[gnu::noinline]] inline double soft_fma_general(double a, double b, double c)
+{
     const std::uint64_t ab = std::bit_cast<std::uint64_t>(a), bb = std::bit_cast<std::uint64_t>(b),
                         cb = std::bit_cast<std::uint64_t>(c);
     constexpr std::uint64_t exponent_mask = 0x7FF0000000000000;
@@ -345,6 +370,107 @@ inline void decompose(std::uint64_t bits, std::uint64_t& m, int& e)
     if (tiny)
         raise_underflow_inexact();  // inexact came with the rounding
     return result;
+}
+
+}  // namespace soft_fma_internal
+
+// a*b + c rounded once; see the top of this file for the flags and the NaN rules.  Not
+// inlined: the kernel calls it once per fused step, and the calls are what one counts.
+//
+// The fast path takes normal a and b, a normal or zero c, and a result of at least about
+// 2^-962 (every operand and result of the kernel's steps); anything else goes to
+// soft_fma_general.  The exact product comes from one 64x64 -> 128-bit multiply, its
+// leading bit at 124 or 125.  The exponents alone (c's last bit `gap` binades above the
+// product's) choose one of three shapes, none of which compares magnitudes:
+//   product ahead (gap <= 49, or c = 0): c, its leading bit at 121 at most, shifted into
+//       the product's frame, the bits it loses folded into the frame's lowest bit; the
+//       sum's high word, with any bit of the low word folded in the same way;
+//   c ahead (gap >= 55, the kernel's Horner steps): c's leading bit at 61 of one 64-bit
+//       word, the product's high word shifted in below it with its leading bit at 59 at
+//       most, every lost bit folded in (known from the significands' trailing zeros);
+//   close (the five gaps between): both exact in a 128-bit frame, leading bits at 125 at
+//       most (no carry into the sign bit), the sum negated when c - a*b > 0, then
+//       normalised; a sum below 2^64 there (deep cancellation) goes to the general path.
+// The operand not shifted right has at least nine zero bits at the bottom, so the folded
+// bit makes the result a 64-bit integer m of at least 60 bits, the exact value (scaled)
+// rounded to odd at bit 0, seven or more bits below the result's last place: rounding m
+// to 53 bits in any mode gives the correctly rounded a*b + c.  One conversion of the
+// signed m to binary64 does that rounding, in the caller's mode, and raises inexact
+// exactly when it rounds; the multiplication by a power of two after it is exact, or
+// overflows as the fused operation does (the rounded value past the largest finite one).
+// No division, no loop, no branch on the rounding.
+[[gnu::noinline]] inline double soft_fma(double a, double b, double c)
+{
+    using namespace soft_fma_internal;
+    constexpr std::uint64_t implicit_bit = std::uint64_t{1} << 52, fraction_mask = implicit_bit - 1;
+    const std::uint64_t ab = std::bit_cast<std::uint64_t>(a), bb = std::bit_cast<std::uint64_t>(b),
+                        cb = std::bit_cast<std::uint64_t>(c);
+    const int a_field = static_cast<int>((ab >> 52) & 0x7FF), b_field = static_cast<int>((bb >> 52) & 0x7FF),
+              c_field = static_cast<int>((cb >> 52) & 0x7FF);
+    const bool c_zero = (cb << 1) == 0;
+    // Exponent fields 1 to 2046: normal.  (Unsigned: field 0 wraps to the top.)
+    const auto normal = [](int field) { return static_cast<unsigned>(field - 1) < 0x7FEu; };
+    if (!(normal(a_field) && normal(b_field) && (normal(c_field) || c_zero))) [[unlikely]]
+        return soft_fma_general(a, b, c);
+
+    // a*b = product * 2^(product_exponent - 20) exactly, product in [2^124, 2^126).
+    const std::uint64_t a_significand = (ab & fraction_mask) | implicit_bit, b_significand = (bb & fraction_mask) | implicit_bit;
+    const U128 product = multiply(a_significand << 10, b_significand << 10);
+    const int product_exponent = a_field + b_field - 2 * 1075;
+    const std::uint64_t addend = c_zero ? 0 : (cb & fraction_mask) | implicit_bit;  // c = addend * 2^(c_field - 1075)
+    const int gap = c_zero ? -1000 : c_field - 1075 - product_exponent;
+    bool negative = ((ab ^ bb) & sign_bit) != 0;
+    const bool c_negative = (cb & sign_bit) != 0, opposite = negative != c_negative;
+
+    std::uint64_t magnitude;  // |a*b + c| = magnitude * 2^(scale_field - 1023), rounded to odd at bit 0
+    int scale_field;          // magnitude in (2^59, 2^63): 60 bits or more, seven or more below the 53
+    if (gap <= 49) {
+        const int n = gap + 20;  // c's last bit in the product's frame
+        U128 q;
+        if (n >= 0)
+            q = shift_left(from_low(addend), n);  // n <= 69: leading bit at 121 at most
+        else if (n > -64)
+            q = from_low((addend >> -n) | ((addend << (64 + n)) != 0 ? 1 : 0));
+        else
+            q = from_low(addend != 0 ? 1 : 0);
+        const U128 sum = add(product, negate_if(q, opposite));  // in (2^124 - 2^122, 2^126 + 2^122)
+        magnitude = high(sum) | (low(sum) != 0 ? 1 : 0);
+        scale_field = product_exponent + 44 + 1023;
+    } else if (gap >= 55) {
+        // The sticky bit comes from the significands' trailing zeros, in parallel with
+        // the multiply: the product's lowest set bit is at 20 + both counts.
+        const int n = gap - 53;  // >= 2: the product's leading bit lands at 59 at most
+        const bool lost = std::countr_zero(a_significand) + std::countr_zero(b_significand) + 20 < 64 + n;
+        const std::uint64_t p = (n < 64 ? high(product) >> n : 0) | (lost ? 1 : 0);
+        // Both signs applied before the sum, which then has c's sign.
+        const std::uint64_t c_mask = -static_cast<std::uint64_t>(c_negative), p_mask = -static_cast<std::uint64_t>(negative);
+        const std::uint64_t signed_sum = (((addend << 9) ^ c_mask) - c_mask) + ((p ^ p_mask) - p_mask);
+        const int scale = c_field - 1075 - 9 + 1023;  // |sum| in (2^60, 2^62 + 2^60)
+        if (static_cast<unsigned>(scale - 1) >= 0x7FEu) [[unlikely]]
+            return soft_fma_general(a, b, c);
+        return rounded_to_double(static_cast<std::int64_t>(signed_sum)) *
+               std::bit_cast<double>(static_cast<std::uint64_t>(scale) << 52);
+    } else {
+        const U128 sum0 = add(shift_right(product, 1), negate_if(shift_left(from_low(addend), gap + 19), opposite));
+        const bool flip = (high(sum0) & sign_bit) != 0;  // c - a*b > 0
+        const U128 sum = negate_if(sum0, flip);
+        negative = negative != flip;
+        const std::uint64_t sum_high = high(sum), sum_low = low(sum);
+        if (sum_high == 0) [[unlikely]]
+            return soft_fma_general(a, b, c);  // deep cancellation, or exact (the zero's sign depends on the mode)
+        const int zeros = std::countl_zero(sum_high);  // >= 2: the sum is below 2^126
+        const std::uint64_t top = (sum_high << zeros) | (sum_low >> (64 - zeros)), lower = sum_low << zeros;
+        magnitude = (top >> 2) | (((top & 3) | lower) != 0 ? 1 : 0);
+        scale_field = product_exponent - 19 + 66 - zeros + 1023;
+    }
+    if (static_cast<unsigned>(scale_field - 1) >= 0x7FEu) [[unlikely]]
+        return soft_fma_general(a, b, c);  // a result below 2^-962 (the scale would not be normal), or overflow
+
+    // One rounding, in the caller's mode, with inexact exactly when it rounds; the scaling
+    // is exact, or overflows as the fused operation does.
+    const double rounded = rounded_to_double(negative ? -static_cast<std::int64_t>(magnitude)
+                                                      : static_cast<std::int64_t>(magnitude));
+    return rounded * std::bit_cast<double>(static_cast<std::uint64_t>(scale_field) << 52);
 }
 
 }  // namespace expd_detail

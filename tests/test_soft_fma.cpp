@@ -192,6 +192,57 @@ std::vector<Case> hard_cases()
             p = fma_instruction(p, s, coefs[j]);
         }
     }
+    // The fast path's seams.  Its shape follows the gap between c's last bit and the
+    // product's (product ahead up to 49, close from 50 to 54, c ahead from 55), and each
+    // shape shifts by an amount that changes form at 0 and at +-64 places; at each seam,
+    // and at results near 2^-962 (below it the general path takes over) and near the
+    // largest finite value, operands of every length give exact results, ties and
+    // sticky bits from either side.
+    const auto leading = [](int gap, int ea, int eb) { return gap + ea + eb - 52; };  // c's leading exponent
+    for (const int gap : {-300, -85, -84, -83, -21, -20, -19, 0, 1, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 66,
+                          116, 117, 118, 119, 300}) {
+        for (int i = 0; i < per_kind / 16; ++i) {
+            const int ea = random_int(rng, -300, 300), eb = random_int(rng, -300, 300);
+            cases.push_back({with_exponent(rng, ea, random_int(rng, 1, 53)), with_exponent(rng, eb, random_int(rng, 1, 53)),
+                             with_exponent(rng, leading(gap, ea, eb), random_int(rng, 1, 53))});
+        }
+    }
+    // Cancellation at the seams: c all but removes the product with its last bit at
+    // gap 51 to 56 (at 51 only a product just above a power of two can cancel, and at 54
+    // only one just below a power of two), leaving the low part, rounded.
+    for (int i = 0; i < per_kind / 4; ++i) {
+        const int ea = random_int(rng, -300, 300), eb = random_int(rng, -300, 300);
+        const double sign = (rng() & 1) ? 1.0 : -1.0;
+        if (i % 4 == 0) {  // gap 51
+            const double a = std::ldexp(1.0 + std::ldexp(static_cast<double>(random_int(rng, 1, 1 << 20)), -52), ea);
+            const double b = std::ldexp(1.0 + std::ldexp(static_cast<double>(random_int(rng, 0, 1 << 20)), -52), eb);
+            const double m = static_cast<double>(random_int(rng, 1, 1 << 20));
+            cases.push_back({sign * a, b, -sign * std::ldexp(std::ldexp(1.0, 53) - m, ea + eb - 53)});
+        } else if (i % 4 == 1) {  // gap 54: a product just below a power of two, c just above it
+            const double a = std::ldexp(2.0 - std::ldexp(static_cast<double>(random_int(rng, 1, 1 << 20)), -52), ea);
+            const double b = std::ldexp(2.0 - std::ldexp(static_cast<double>(random_int(rng, 0, 1 << 20)), -52), eb);
+            const double m = static_cast<double>(random_int(rng, 0, 1 << 20));
+            cases.push_back({sign * a, b, -sign * std::ldexp(1.0 + std::ldexp(m, -52), ea + eb + 2)});
+        } else {  // gap 52 to 56: c is the product rounded to a multiple of 2^(product's last bit + gap)
+            const double a = with_exponent(rng, ea), b = with_exponent(rng, eb);
+            double hi, lo;
+            split_product(a, b, hi, lo);
+            const int last = ea + eb - 104 + random_int(rng, 52, 56);
+            cases.push_back({a, b, -std::ldexp(std::nearbyint(std::ldexp(hi, -last)), last)});
+        }
+    }
+    for (int i = 0; i < per_kind; ++i) {
+        const int gap = i % 3 == 0 ? random_int(rng, -100, 49) : i % 3 == 1 ? random_int(rng, 50, 54) : random_int(rng, 55, 120);
+        const int target = (i & 4) ? random_int(rng, -978, -950) : random_int(rng, 1015, 1023);  // the result's exponent
+        const int ea = random_int(rng, -500, 500);
+        const int eb = gap >= 55 ? target - gap + 52 - ea : target - ea;  // c ahead: c's exponent is the target
+        const int ec = leading(gap, ea, eb);
+        if (eb < -1022 || eb > 1023 || ec < -1022 || ec > 1023)
+            continue;
+        cases.push_back({with_exponent(rng, ea, random_int(rng, 1, 53)), with_exponent(rng, eb, random_int(rng, 1, 53)),
+                         with_exponent(rng, ec, random_int(rng, 1, 53))});
+    }
+
     // Random bit patterns (every class: NaN, infinities, zeros, subnormals).
     for (int i = 0; i < per_kind; ++i)
         cases.push_back({from_bits(rng()), from_bits(rng()), from_bits(rng())});
