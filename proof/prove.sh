@@ -3,7 +3,7 @@
 # rounding mode.
 #
 #   proof/prove.sh [--check] [--verbose] [--rounding MODE] [--source-dir DIR]
-#                  [--emitter PROGRAM] [--model-out DIR] TAIL_MAX
+#                  [--emitter PROGRAM] [--model-out DIR] [--worst-inputs PROGRAM TABLE] TAIL_MAX
 #   proof/prove.sh --approximation
 #
 # TAIL_MAX is the class |tail| <= TAIL_MAX, written as in src/exp_error_bounds.h (a hex
@@ -21,13 +21,16 @@
 # --source-dir reads the headers from DIR instead of src/ (the tests use it on edited
 # copies); the emitter is then compiled from DIR with CXX (default c++), unless --emitter
 # names one built from the same sources.  --model-out keeps the generated model in DIR.
+# --worst-inputs measures the error of the table's inputs of the class and mode with
+# PROGRAM (proof/worst_inputs.cpp) and fails if it exceeds the bound just proved: a model
+# that proves less than the code's error is unsound.
 # GAPPA and SOLLYA name the tools (default: found on PATH).  docs/proof.md explains the method.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 
-check=0 verbose=0 approximation=0 tail_arg="" source_dir="$root/src" rounding=nearest emitter="" model_out=""
+check=0 verbose=0 approximation=0 tail_arg="" source_dir="$root/src" rounding=nearest emitter="" model_out="" worst_program="" worst_table=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check=1 ;;
@@ -37,6 +40,7 @@ while [ $# -gt 0 ]; do
     --rounding) rounding="$2"; shift ;;
     --emitter) emitter="$2"; shift ;;
     --model-out) model_out="$2"; shift ;;
+    --worst-inputs) worst_program="$2" worst_table="$3"; shift 2 ;;
     -*) echo "prove.sh: unknown option $1" >&2; exit 2 ;;
     *) tail_arg="$1" ;;
   esac
@@ -226,4 +230,12 @@ if [ "$check" -eq 1 ]; then
   stated_micro=$(awk -v s="$stated" 'BEGIN { split(s, p, "."); f = p[2] "000000"; printf "%d", p[1] * 1000000 + substr(f, 1, 6) }')
   (( micro <= stated_micro )) || fail "proved bound $bound ulp exceeds the stated $stated ulp ($rounding) in src/exp_error_bounds.h"
   echo "stated $stated ulp in src/exp_error_bounds.h: holds"
+fi
+if [ -n "$worst_program" ]; then
+  read -r found_error found_x found_tail <<<"$("$worst_program" error "$worst_table" "$tail_arg" "$rounding")" ||
+    fail "could not measure the worst inputs of $worst_table"
+  found_micro=$(awk -v s="$found_error" 'BEGIN { split(s, p, "."); f = p[2] "000000"; printf "%d", p[1] * 1000000 + substr(f, 1, 6) }')
+  (( found_micro <= micro )) ||
+    fail "unsound model: x = $found_x, tail = $found_tail has error $found_error ulp, above the proved $bound ulp"
+  echo "worst input of $(basename "$worst_table"): $found_error ulp at x = $found_x, tail = $found_tail: within the proved bound"
 fi
