@@ -64,6 +64,14 @@ sollya="${SOLLYA:-$(command -v sollya || true)}"
 [ -n "$gappa" ] && [ -x "$gappa" ] || fail "gappa not found (install the Debian package gappa: scripts/install-deps.sh)"
 [ -n "$sollya" ] && [ -x "$sollya" ] || fail "sollya not found (install the Debian package sollya: scripts/install-deps.sh)"
 
+# Gappa's search visits its objects in an order that depends on where they lie in memory,
+# so two runs can prove slightly different enclosures (both sound).  With address
+# randomisation off for Gappa, where the system allows it, every run proves the same.
+gappa_run=("$gappa")
+if command -v setarch > /dev/null && setarch "$(uname -m)" -R true 2> /dev/null; then
+  gappa_run=(setarch "$(uname -m)" -R "$gappa")
+fi
+
 work="$(mktemp -d)"
 trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 
@@ -149,46 +157,32 @@ a_grid=$(run_sollya <(echo "prec = 300!; print(ceil($rho_max * 2^$grid)); quit;"
 piece_bound() {
   local lo=$1 hi=$2 out
   sed -e "s/@rho_lo@/${lo}b-$grid/" -e "s/@rho_hi@/${hi}b-$grid/" "$work/model.g" > "$work/piece.g"
-  "$gappa" "$work/piece.g" > "$work/gappa.out" 2>&1 || fail "gappa failed on [$lo, $hi]*2^-$grid: $(cat "$work/gappa.out")"
-  # "  expr in [lo {..}, hi {..}]" as a Sollya interval.
-  enclosure() {
-    local ends
-    ends=$(awk -v name="  $1 in [" 'index($0, name) == 1' "$work/gappa.out" |
-           sed -e 's/^.* in \[//' -e 's/\]$//' -e 's/ {[^}]*}//g')
-    [ -n "$ends" ] || fail "gappa proved no enclosure of $1 on [$lo, $hi]*2^-$grid: $(cat "$work/gappa.out")"
-    echo "[${ends%%, *}; ${ends##*, }]"
-  }
-  # Gappa's names of the enclosures and the names combine.sollya gives them.
+  "${gappa_run[@]}" "$work/piece.g" > "$work/gappa.out" 2>&1 || fail "gappa failed on [$lo, $hi]*2^-$grid: $(cat "$work/gappa.out")"
+  # Gappa's names of the enclosures and the names combine.sollya gives them: an _iv name
+  # takes the interval, any other the largest magnitude in it.  The bound of the last two
+  # roundings together needs e = r_head - d.
+  local names="evaluation|e - (rho + W);rounding_r|rho - r;rounding_rl|r_low - R_LOW;r_head_iv|r_head;e_iv|e"
+  [ "$together" -eq 1 ] && names="$names;evaluation_d|r_head - d - (rho + W);d_iv|d;s_iv|r_head - d"
   {
     cat "$work/constants.sollya"
     echo "rho_lo = ${lo}b-$grid; rho_hi = ${hi}b-$grid;"
     echo "reduction_k = $reduction_k; r_head_grid = $r_head_grid; together = $together;"
+    # "  expr in [lo {..}, hi {..}]" as a Sollya interval, in one pass over Gappa's output.
+    awk -v names="$names" '
+      BEGIN { n = split(names, pairs, ";"); for (i = 1; i <= n; i++) { split(pairs[i], p, "|"); want["  " p[2] " in ["] = p[1] } }
+      {
+        for (key in want) if (index($0, key) == 1) {
+          iv = substr($0, length(key) + 1); sub(/\]$/, "", iv); gsub(/ \{[^}]*\}/, "", iv)
+          split(iv, ends, ", "); name = want[key]
+          if (name ~ /_iv$/) printf "%s = [%s; %s];\n", name, ends[1], ends[2]
+          else printf "%s = max(abs(%s), abs(%s));\n", name, ends[1], ends[2]
+          found[name] = 1
+        }
+      }
+      END { for (key in want) if (!(want[key] in found)) { print "missing " key > "/dev/stderr"; exit 1 } }
+    ' "$work/gappa.out" 2> "$work/enclosures.err" ||
+      fail "gappa proved no enclosure of $(sed 's/^missing  //; s/ in \[$//' "$work/enclosures.err" | head -c 200) on [$lo, $hi]*2^-$grid: $(cat "$work/gappa.out")"
   } > "$work/piece.sollya"
-  local gappa_name sollya_name iv
-  enclosures() {
-    while IFS='|' read -r sollya_name gappa_name; do
-      iv=$(enclosure "$gappa_name")
-      case "$sollya_name" in
-        *_iv) echo "$sollya_name = $iv;" ;;
-        *) echo "$sollya_name = max(abs(inf($iv)), abs(sup($iv)));" ;;
-      esac
-    done
-  }
-  enclosures >> "$work/piece.sollya" <<'EOF_NAMES'
-evaluation|e - (rho + W)
-rounding_r|rho - r
-rounding_rl|r_low - R_LOW
-r_head_iv|r_head
-e_iv|e
-EOF_NAMES
-  # The bound of the last two roundings together needs e = r_head - d.
-  if [ "$together" -eq 1 ]; then
-    enclosures >> "$work/piece.sollya" <<'EOF_NAMES'
-evaluation_d|r_head - d - (rho + W)
-d_iv|d
-s_iv|r_head - d
-EOF_NAMES
-  fi
   out=$(run_sollya "$work/piece.sollya" "$work/model/form.sollya" "$here/combine.sollya") || fail "combine.sollya failed: $(cat "$work/sollya.err")"
   grep -q '^bound = [0-9]*$' <<<"$out" || fail "no bound on [$lo, $hi]*2^-$grid: $out $(cat "$work/sollya.err")"
   echo "$lo $hi $(sed -n 's/^\([a-z_0-9]*\) = \(.*\)$/\1=\2/p' <<<"$out" | tr '\n' ' ')"
