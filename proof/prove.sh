@@ -3,7 +3,7 @@
 # rounding mode.
 #
 #   proof/prove.sh [--check] [--verbose] [--rounding MODE] [--source-dir DIR]
-#                  [--emitter PROGRAM] [--model-out DIR] [--worst-inputs PROGRAM TABLE] TAIL_MAX
+#                  [--emitter PROGRAM] [--model-out DIR] [--worst-inputs PROGRAM TABLE] [--coarse] TAIL_MAX
 #   proof/prove.sh --approximation
 #
 # TAIL_MAX is the class |tail| <= TAIL_MAX, written as in src/exp_error_bounds.h (a hex
@@ -23,14 +23,16 @@
 # names one built from the same sources.  --model-out keeps the generated model in DIR.
 # --worst-inputs measures the error of the table's inputs of the class and mode with
 # PROGRAM (proof/worst_inputs.cpp) and fails if it exceeds the bound just proved: a model
-# that proves less than the code's error is unsound.
+# that proves less than the code's error is unsound.  --coarse stops splitting pieces at
+# 2^-6 instead of 2^-9: a quicker proof of a somewhat larger bound (the tests on edited
+# copies use it where the verdict does not hang on the last digits).
 # GAPPA and SOLLYA name the tools (default: found on PATH).  docs/proof.md explains the method.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 
-check=0 verbose=0 approximation=0 tail_arg="" source_dir="$root/src" rounding=nearest emitter="" model_out="" worst_program="" worst_table=""
+check=0 verbose=0 approximation=0 tail_arg="" source_dir="$root/src" rounding=nearest emitter="" model_out="" worst_program="" worst_table="" fine=9
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check=1 ;;
@@ -41,6 +43,7 @@ while [ $# -gt 0 ]; do
     --emitter) emitter="$2"; shift ;;
     --model-out) model_out="$2"; shift ;;
     --worst-inputs) worst_program="$2" worst_table="$3"; shift 2 ;;
+    --coarse) fine=6 ;;
     -*) echo "prove.sh: unknown option $1" >&2; exit 2 ;;
     *) tail_arg="$1" ;;
   esac
@@ -149,7 +152,7 @@ sed "${sed_args[@]}" "$model" > "$work/model.g"
 # --- Pieces -------------------------------------------------------------------------------
 # Piece ends are integers in units of 2^-grid.  The pieces start 2^-coarse wide, cover
 # [-rho_max, rho_max] and split at 0; the worst piece is halved until it is 2^-fine wide.
-grid=12 coarse=3 fine=9
+grid=12 coarse=3
 a_grid=$(run_sollya <(echo "prec = 300!; print(ceil($rho_max * 2^$grid)); quit;"))
 [[ "$a_grid" =~ ^[0-9]+$ ]] || fail "could not place the pieces: $a_grid"
 
@@ -217,9 +220,15 @@ if [ "$verbose" -eq 1 ]; then
   sort -n -k1 "$work/pieces"
 fi
 read -r micro lo hi <<<"$(worst_piece)"
-bound=$(printf '%d.%06d' $((micro / 1000000)) $((micro % 1000000)))
-echo "tail_max $tail_arg, rounding $rounding: proved error <= $bound ulp for results in the normal range" \
-     "($(wc -l < "$work/pieces") pieces; the worst is rho in [$lo, $hi] * 2^-$grid)"
+if (( micro >= 999999999999999 )); then
+  bound="above 10^9"
+  echo "tail_max $tail_arg, rounding $rounding: the bound proved is above 10^9 ulp" \
+       "($(wc -l < "$work/pieces") pieces; the worst is rho in [$lo, $hi] * 2^-$grid)"
+else
+  bound=$(printf '%d.%06d' $((micro / 1000000)) $((micro % 1000000)))
+  echo "tail_max $tail_arg, rounding $rounding: proved error <= $bound ulp for results in the normal range" \
+       "($(wc -l < "$work/pieces") pieces; the worst is rho in [$lo, $hi] * 2^-$grid)"
+fi
 if [ "$check" -eq 1 ]; then
   stated_micro=$(awk -v s="$stated" 'BEGIN { split(s, p, "."); f = p[2] "000000"; printf "%d", p[1] * 1000000 + substr(f, 1, 6) }')
   (( micro <= stated_micro )) || fail "proved bound $bound ulp exceeds the stated $stated ulp ($rounding) in src/exp_error_bounds.h"

@@ -8,6 +8,7 @@
 #   -DEXPECT_REGEX=<regex>   the proof fails with this message
 #   -DRECORD_REGEX=<regex>   or: the proof passes and the record matches this
 #   [-DCHECK=OFF]            with RECORD_REGEX: prove without comparing to the stated figure
+#   [-DCOARSE=ON]            prove at the coarser resolution (prove.sh --coarse)
 # FROM and TO may hold several edits separated by @NEXT@ (the n-th FROM becomes the n-th
 # TO); @SEMI@ stands for a semicolon, which a CMake argument cannot carry.
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -36,7 +37,11 @@ set(check_option --check)
 if(DEFINED CHECK AND NOT CHECK)
   set(check_option "")
 endif()
-execute_process(COMMAND ${BASH} ${PROVE} ${check_option} --rounding ${ROUNDING} --source-dir ${WORK_DIR}/src
+set(coarse_option "")
+if(COARSE)
+  set(coarse_option --coarse)
+endif()
+execute_process(COMMAND ${BASH} ${PROVE} ${check_option} ${coarse_option} --rounding ${ROUNDING} --source-dir ${WORK_DIR}/src
                         --model-out ${WORK_DIR}/model ${TAIL}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(DEFINED RECORD_REGEX)
