@@ -59,6 +59,10 @@ case "$rounding" in
   *) echo "prove.sh: unknown rounding mode $rounding (nearest, upward, downward, toward_zero)" >&2; exit 2 ;;
 esac
 bounds_h="$source_dir/exp_error_bounds.h"
+# The directed bounds exceed the errors found by far more than the last three halvings of
+# the worst piece gain (about 0.001 ulp): their pieces stop at 2^-6, which saves a third of
+# the Gappa runs.
+[ "$directed" -eq 1 ] && fine=6
 
 fail() { echo "prove.sh: $*" >&2; exit 1; }
 
