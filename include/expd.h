@@ -38,8 +38,12 @@ extern "C" {
  * in ulps, in round-to-nearest (src/exp_error_bounds.h holds the figures, proof/ the proof):
  *     tail = 0: 0.961    |tail| <= 2^-10: 0.962    |tail| <= 3/256: 0.992
  *     |tail| <= 1/32: 1.193    |tail| <= 1/16: 2.325
- * so within 1 ulp up to |tail| <= 3/256, not beyond; not always correctly rounded.  A
- * subnormal result adds at most 1/2 ulp of the subnormal grid.  |tail| = 0.1 costs about
+ * so within 1 ulp up to |tail| <= 3/256, not beyond; not always correctly rounded.  In the
+ * directed modes (upward, downward, toward zero; ulps of the result rounded to nearest):
+ *     tail = 0: 1.828, 1.828, 1.741    |tail| <= 2^-10: 1.830, 1.830, 1.743
+ *     |tail| <= 3/256: 1.865, 1.865, 1.781    |tail| <= 1/32: 2.097, 2.097, 1.959
+ *     |tail| <= 1/16: 3.320, 3.320, 3.445
+ * A subnormal result adds at most 1/2 ulp of the subnormal grid (1 ulp in a directed mode).  |tail| = 0.1 costs about
  * ten ulps, and tails of order one give meaningless results.  The range tests look at x alone.
  *
  * Special values: NaN x is returned unchanged (bits as given; on 32-bit x86 the x87

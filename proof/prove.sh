@@ -1,43 +1,68 @@
 #!/usr/bin/env bash
-# Proves an upper bound, in ulps, on the error of __exp__D for one tail class.
+# Proves an upper bound, in ulps, on the error of __exp__D for one tail class and one
+# rounding mode.
 #
-#   proof/prove.sh [--check] [--verbose] [--source-dir DIR] TAIL_MAX
+#   proof/prove.sh [--check] [--verbose] [--rounding MODE] [--source-dir DIR]
+#                  [--emitter PROGRAM] [--model-out DIR] [--worst-inputs PROGRAM TABLE] [--coarse] TAIL_MAX
 #   proof/prove.sh --approximation
 #
 # TAIL_MAX is the class |tail| <= TAIL_MAX, written as in src/exp_error_bounds.h (a hex
-# float such as 0x1p-5, or 0).  The proof reads the constants from src/exp_constants.h and
-# checks that the Gappa model still matches the steps in src/exp_steps.h; then it covers
-# the reduced argument with pieces, proves the rounding errors of each piece with Gappa
-# and combines them with the approximation error (Sollya) into ulps, splitting the worst
-# piece until it is narrow.  It prints the bound, rounded up to 10^-6 ulp.  With --check it
-# fails unless the class has an entry in src/exp_error_bounds.h at least as large.
+# float such as 0x1p-5, or 0).  MODE is nearest (the default), upward, downward or
+# toward_zero.  The model of the evaluation is generated from the steps themselves: the
+# emitter (proof/model/emit_model.cpp) instantiates src/exp_steps.h with a recording
+# vocabulary and writes the Gappa model, the reduction's constants and the rational form
+# from the record.  The proof then covers the reduced argument with pieces, proves the
+# rounding errors of each piece with Gappa and combines them with the approximation error
+# (Sollya) into ulps, splitting the worst piece until it is narrow.  It prints the bound,
+# rounded up to 10^-6 ulp.  With --check it fails unless the class has an entry in
+# src/exp_error_bounds.h at least as large in that mode's column.
 # --approximation prints the approximation error of the rational form alone instead.
 #
-# --source-dir reads the three headers from DIR instead of src/ (the tests use it on
-# deliberately broken copies).  GAPPA and SOLLYA name the tools (default: found on PATH).
-# docs/proof.md explains the method.
+# --source-dir reads the headers from DIR instead of src/ (the tests use it on edited
+# copies); the emitter is then compiled from DIR with CXX (default c++), unless --emitter
+# names one built from the same sources.  --model-out keeps the generated model in DIR.
+# --worst-inputs measures the error of the table's inputs of the class and mode with
+# PROGRAM (proof/worst_inputs.cpp) and fails if it exceeds the bound just proved: a model
+# that proves less than the code's error is unsound.  --coarse stops splitting pieces at
+# 2^-6 instead of 2^-9: a quicker proof of a somewhat larger bound (the tests on edited
+# copies use it where the verdict does not hang on the last digits).
+# GAPPA and SOLLYA name the tools (default: found on PATH).  docs/proof.md explains the method.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
-model="$here/exp_evaluation.g"
 
-check=0 verbose=0 approximation=0 tail_arg="" source_dir="$root/src"
+check=0 verbose=0 approximation=0 tail_arg="" source_dir="$root/src" rounding=nearest emitter="" model_out="" worst_program="" worst_table="" fine=9
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check=1 ;;
     --verbose) verbose=1 ;;
     --approximation) approximation=1; tail_arg=0 ;;
     --source-dir) source_dir="$2"; shift ;;
+    --rounding) rounding="$2"; shift ;;
+    --emitter) emitter="$2"; shift ;;
+    --model-out) model_out="$2"; shift ;;
+    --worst-inputs) worst_program="$2" worst_table="$3"; shift 2 ;;
+    --coarse) fine=6 ;;
     -*) echo "prove.sh: unknown option $1" >&2; exit 2 ;;
     *) tail_arg="$1" ;;
   esac
   shift
 done
-[ -n "$tail_arg" ] || { echo "usage: prove.sh [--check] [--verbose] [--source-dir DIR] TAIL_MAX" >&2; exit 2; }
-constants_h="$source_dir/exp_constants.h"
-steps_h="$source_dir/exp_steps.h"
+[ -n "$tail_arg" ] || { echo "usage: prove.sh [--check] [--verbose] [--rounding MODE] [--source-dir DIR] TAIL_MAX" >&2; exit 2; }
+# Gappa's name of the mode, and the column of the mode in src/exp_error_bounds.h.
+case "$rounding" in
+  nearest) gappa_rounding=ne column=1 directed=0 ;;
+  upward) gappa_rounding=up column=2 directed=1 ;;
+  downward) gappa_rounding=dn column=3 directed=1 ;;
+  toward_zero) gappa_rounding=zr column=4 directed=1 ;;
+  *) echo "prove.sh: unknown rounding mode $rounding (nearest, upward, downward, toward_zero)" >&2; exit 2 ;;
+esac
 bounds_h="$source_dir/exp_error_bounds.h"
+# The directed bounds exceed the errors found by far more than the last three halvings of
+# the worst piece gain (about 0.001 ulp): their pieces stop at 2^-6, which saves a third of
+# the Gappa runs.
+[ "$directed" -eq 1 ] && fine=6
 
 fail() { echo "prove.sh: $*" >&2; exit 1; }
 
@@ -46,8 +71,16 @@ sollya="${SOLLYA:-$(command -v sollya || true)}"
 [ -n "$gappa" ] && [ -x "$gappa" ] || fail "gappa not found (install the Debian package gappa: scripts/install-deps.sh)"
 [ -n "$sollya" ] && [ -x "$sollya" ] || fail "sollya not found (install the Debian package sollya: scripts/install-deps.sh)"
 
+# Gappa's search visits its objects in an order that depends on where they lie in memory,
+# so two runs can prove slightly different enclosures (both sound).  With address
+# randomisation off for Gappa, where the system allows it, every run proves the same.
+gappa_run=("$gappa")
+if command -v setarch > /dev/null && setarch "$(uname -m)" -R true 2> /dev/null; then
+  gappa_run=(setarch "$(uname -m)" -R "$gappa")
+fi
+
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 
 # A hex float or decimal integer 0 as an exact dyadic m b e (Gappa and Sollya both read it).
 to_dyadic() {
@@ -59,99 +92,48 @@ to_dyadic() {
   echo "${sign}$((16#${mant}${frac}))b$((exp - 4 * ${#frac}))"
 }
 
-# --- The constants, from their bit patterns --------------------------------------------
-declare -A bits=()
-while IFS= read -r line; do
-  if [[ "$line" =~ inline\ constexpr\ double\ ([a-z0-9_]+)\ =\ from_bits\((0x[0-9A-Fa-f]{16})\) ]]; then
-    bits["${BASH_REMATCH[1]}"]="${BASH_REMATCH[2]}"
-  fi
-done < "$constants_h"
-
-# The hex float of a normal binary64 bit pattern, for Gappa.
-hexfloat() {
-  local v=$((16#${1#0x})) sign="" e m
-  (( (v >> 63) & 1 )) && sign="-"
-  e=$(( (v >> 52) & 0x7FF )) m=$(( v & 0xFFFFFFFFFFFFF ))
-  (( e != 0 && e != 0x7FF )) || fail "constant $1 is not a normal number"
-  printf '%s0x1.%013xp%d' "$sign" "$m" $((e - 1023))
-}
-
-used_constants=(exp_overflow_limit exp_underflow_limit log2e ln2_head ln2_tail
-                exp_coef1 exp_coef2 exp_coef3 exp_coef4 exp_coef5)
-for name in "${used_constants[@]}"; do
-  [ -n "${bits[$name]:-}" ] || fail "constant $name not found as a bit pattern in src/exp_constants.h"
-done
-# The exactness of k*ln2_head needs its 21 low significand bits zero (lemma: exact reduction).
-(( (16#${bits[ln2_head]#0x} & 0x1FFFFF) == 0 )) || fail "ln2_head has more than 32 significant bits"
-
-# --- Correspondence of the model with the steps -----------------------------------------
-# The steps' bodies, in source order: exp_reduce (k and r), exp_rational (q),
-# exp_quotient (w) and exp_reconstruct (y and the scaling), each from the first line
-# outside a // comment that names it and does not end in ';' to the matching closing
-# brace, comments removed.
-awk '
-  { sub(/\/\/.*/, "") }
-  !inside && /(exp_reduce|exp_rational|exp_quotient|exp_reconstruct)[[:space:]]*\(/ && !/;[[:space:]]*$/ { inside = 1; depth = 0; opened = 0 }
-  inside {
-    print
-    n = gsub(/\{/, "{"); depth += n; opened += n
-    depth -= gsub(/\}/, "}")
-    if (opened && depth == 0) inside = 0
-  }' "$steps_h" > "$work/steps_body"
-[ "$(grep -cE '(exp_reduce|exp_rational|exp_quotient|exp_reconstruct)[[:space:]]*\(' "$work/steps_body")" -eq 4 ] ||
-  fail "could not find the definitions of exp_reduce, exp_rational, exp_quotient and exp_reconstruct in src/exp_steps.h"
-
-# Every constant the steps use must be one the proof reads.
-for name in "${!bits[@]}"; do
-  if grep -Eq "(^|[^A-Za-z0-9_])${name}([^A-Za-z0-9_]|$)" "$work/steps_body"; then
-    printf '%s\n' "${used_constants[@]}" | grep -qx "$name" ||
-      fail "src/exp_steps.h uses the constant $name, which the proof does not model"
-  fi
-done
-
-# Fused operations: calls of the vocabulary's fused and fused_sub (any qualification, e.g. L::fused).
-steps_fused=$(sed -E 's/[A-Za-z0-9_]+fused/_/g' "$work/steps_body" | { grep -oE 'fused(_sub)?[[:space:]]*\(' || true; } | wc -l)
-table="$(grep '^#: ' "$model" | sed 's/^#: //')"
-model_fused=$(printf '%s\n' "$table" | awk -F'|' '$3 ~ /fused/' | wc -l)
-[ "$steps_fused" -eq "$model_fused" ] ||
-  fail "src/exp_steps.h has $steps_fused fused operations, the model in proof/exp_evaluation.g $model_fused: update the model"
-
-# The quantities are assigned in the order of the table.
-last=0
-while read -r name; do
-  [ -n "$name" ] || continue
-  at=$( (grep -nE "(^|[^A-Za-z0-9_.>])${name}(\[[^]]*\])?[[:space:]]*=([^=]|$)" "$work/steps_body" || true) | head -1 | cut -d: -f1)
-  [ -n "$at" ] || fail "src/exp_steps.h no longer assigns $name: update the model"
-  [ "$at" -gt "$last" ] || fail "src/exp_steps.h assigns $name out of the model's order: update the model"
-  last=$at
-done < <(printf '%s\n' "$table" | awk -F'|' '{ gsub(/ /, "", $1); print $1 }')
-
-# Every model name of the table is defined in the model with one rounding.
-while read -r name; do
-  grep -Eq "^${name} = rnd\(" "$model" || fail "proof/exp_evaluation.g does not define $name with one rounding"
-done < <(printf '%s\n' "$table" | awk -F'|' '$4 !~ /lemma/ { gsub(/ /, "", $4); print $4 }')
+# --- The model, generated from the steps ------------------------------------------------
+# emit_model instantiates the steps of $source_dir/exp_steps.h with a recording
+# vocabulary and writes the Gappa model, the reduction's constants and the rational form
+# from that record (proof/model/emit_model.cpp).  --emitter names one already built from
+# the same sources; otherwise it is compiled here from $source_dir.
+if [ -z "$emitter" ]; then
+  cxx="${CXX:-$(command -v c++ || command -v g++ || true)}"
+  [ -n "$cxx" ] || fail "no C++ compiler to build the model emitter (set CXX)"
+  "$cxx" -std=c++20 -O0 -I"$source_dir" -I"$here/model" "$here/model/emit_model.cpp" -o "$work/emit_model" \
+    2> "$work/emit_build.err" || fail "the model emitter does not build against $source_dir: $(head -c 2000 "$work/emit_build.err")"
+  emitter="$work/emit_model"
+fi
+mkdir -p "$work/model"
+"$emitter" "$work/model" 2> "$work/emit.err" || fail "$(cat "$work/emit.err")"
+model="$work/model/evaluation.g"
+together=$(cat "$work/model/together")
+if [ -n "$model_out" ]; then mkdir -p "$model_out" && cp "$work/model/"* "$model_out/"; fi
 
 # --- The class and its stated figure ----------------------------------------------------
 tail_max="$(to_dyadic "$tail_arg")"
 stated=""
 while IFS= read -r line; do
-  if [[ "$line" =~ \{[[:space:]]*([-+0-9a-fA-FxXpP.]+)[[:space:]]*,[[:space:]]*([0-9]+(\.[0-9]+)?)[[:space:]]*\} ]]; then
-    if [ "$(to_dyadic "${BASH_REMATCH[1]}")" = "$tail_max" ]; then stated="${BASH_REMATCH[2]}"; fi
+  if [[ "$line" =~ \{([^}]*)\} ]]; then
+    IFS=',' read -r -a fields <<<"${BASH_REMATCH[1]//[[:space:]]/}"
+    if [ "${#fields[@]}" -eq 5 ] && [[ "${fields[0]}" =~ ^[-+0-9a-fA-FxXpP.]+$ ]] &&
+       [ "$(to_dyadic "${fields[0]}")" = "$tail_max" ]; then stated="${fields[$column]}"; fi
   fi
 done < "$bounds_h"
 if [ "$check" -eq 1 ] && [ -z "$stated" ]; then
-  fail "src/exp_error_bounds.h has no entry for tail_max = $tail_arg"
+  fail "src/exp_error_bounds.h has no entry {tail_max, nearest, upward, downward, toward_zero} for tail_max = $tail_arg"
 fi
 
 # --- Reduction bounds --------------------------------------------------------------------
 {
-  for name in "${used_constants[@]}"; do echo "$name = ${bits[$name]};"; done
+  cat "$work/model/constants.sollya"
   echo "tail_max = $tail_max;"
+  echo "directed = $directed;"
 } > "$work/constants.sollya"
 
 run_sollya() { cat "$@" | "$sollya" --warnonstderr 2> "$work/sollya.err"; }
 if [ "$approximation" -eq 1 ]; then
-  run_sollya "$work/constants.sollya" "$here/approximation.sollya" > "$work/approximation.out" ||
+  run_sollya "$work/constants.sollya" "$work/model/form.sollya" "$here/approximation.sollya" > "$work/approximation.out" ||
     fail "approximation.sollya failed: $(cat "$work/sollya.err")"
   awk '$1 == "margin" { printf "|r| <= ln2/2 + %s: relative error of the rational form <= 2^%.2f\n", $2, $4 / 100 }' \
     "$work/approximation.out"
@@ -168,15 +150,13 @@ r_head_grid="$(value r_head_grid "$work/reduction.out")"
 [ -n "$k_max" ] && [ -n "$r_head_max" ] && [ -n "$rho_max" ] && [ -n "$reduction_k" ] && [ -n "$r_head_grid" ] ||
   fail "reduction.sollya printed no bounds: $(cat "$work/reduction.out" "$work/sollya.err")"
 
-sed_args=()
-for name in "${used_constants[@]}"; do sed_args+=(-e "s/@${name}@/$(hexfloat "${bits[$name]}")/g"); done
-sed_args+=(-e "s/@r_head_max@/$r_head_max/g" -e "s/@k_max@/$k_max/g" -e "s/@tail_max@/$tail_max/g")
+sed_args=(-e "s/@rounding@/$gappa_rounding/g" -e "s/@r_head_max@/$r_head_max/g" -e "s/@k_max@/$k_max/g" -e "s/@tail_max@/$tail_max/g")
 sed "${sed_args[@]}" "$model" > "$work/model.g"
 
 # --- Pieces -------------------------------------------------------------------------------
 # Piece ends are integers in units of 2^-grid.  The pieces start 2^-coarse wide, cover
 # [-rho_max, rho_max] and split at 0; the worst piece is halved until it is 2^-fine wide.
-grid=12 coarse=3 fine=9
+grid=12 coarse=3
 a_grid=$(run_sollya <(echo "prec = 300!; print(ceil($rho_max * 2^$grid)); quit;"))
 [[ "$a_grid" =~ ^[0-9]+$ ]] || fail "could not place the pieces: $a_grid"
 
@@ -184,39 +164,33 @@ a_grid=$(run_sollya <(echo "prec = 300!; print(ceil($rho_max * 2^$grid)); quit;"
 piece_bound() {
   local lo=$1 hi=$2 out
   sed -e "s/@rho_lo@/${lo}b-$grid/" -e "s/@rho_hi@/${hi}b-$grid/" "$work/model.g" > "$work/piece.g"
-  "$gappa" "$work/piece.g" > "$work/gappa.out" 2>&1 || fail "gappa failed on [$lo, $hi]*2^-$grid: $(cat "$work/gappa.out")"
-  # "  expr in [lo {..}, hi {..}]" as a Sollya interval.
-  enclosure() {
-    local ends
-    ends=$(awk -v name="  $1 in [" 'index($0, name) == 1' "$work/gappa.out" |
-           sed -e 's/^.* in \[//' -e 's/\]$//' -e 's/ {[^}]*}//g')
-    [ -n "$ends" ] || fail "gappa proved no enclosure of $1 on [$lo, $hi]*2^-$grid: $(cat "$work/gappa.out")"
-    echo "[${ends%%, *}; ${ends##*, }]"
-  }
-  # Gappa's names of the enclosures and the names combine.sollya gives them.
+  "${gappa_run[@]}" "$work/piece.g" > "$work/gappa.out" 2>&1 || fail "gappa failed on [$lo, $hi]*2^-$grid: $(cat "$work/gappa.out")"
+  # Gappa's names of the enclosures and the names combine.sollya gives them: an _iv name
+  # takes the interval, any other the largest magnitude in it.  The bound of the last two
+  # roundings together needs e = r_head - d.
+  local names="evaluation|e - (rho + W);rounding_r|rho - r;rounding_rl|r_low - R_LOW;r_head_iv|r_head;e_iv|e"
+  [ "$together" -eq 1 ] && names="$names;evaluation_d|r_head - d - (rho + W);d_iv|d;s_iv|r_head - d"
   {
     cat "$work/constants.sollya"
     echo "rho_lo = ${lo}b-$grid; rho_hi = ${hi}b-$grid;"
-    echo "reduction_k = $reduction_k; r_head_grid = $r_head_grid;"
+    echo "reduction_k = $reduction_k; r_head_grid = $r_head_grid; together = $together;"
+    # "  expr in [lo {..}, hi {..}]" as a Sollya interval, in one pass over Gappa's output.
+    awk -v names="$names" '
+      BEGIN { n = split(names, pairs, ";"); for (i = 1; i <= n; i++) { split(pairs[i], p, "|"); want["  " p[2] " in ["] = p[1] } }
+      {
+        for (key in want) if (index($0, key) == 1) {
+          iv = substr($0, length(key) + 1); sub(/\]$/, "", iv); gsub(/ \{[^}]*\}/, "", iv)
+          split(iv, ends, ", "); name = want[key]
+          if (name ~ /_iv$/) printf "%s = [%s; %s];\n", name, ends[1], ends[2]
+          else printf "%s = max(abs(%s), abs(%s));\n", name, ends[1], ends[2]
+          found[name] = 1
+        }
+      }
+      END { for (key in want) if (!(want[key] in found)) { print "missing " key > "/dev/stderr"; exit 1 } }
+    ' "$work/gappa.out" 2> "$work/enclosures.err" ||
+      fail "gappa proved no enclosure of $(sed 's/^missing  //; s/ in \[$//' "$work/enclosures.err" | head -c 200) on [$lo, $hi]*2^-$grid: $(cat "$work/gappa.out")"
   } > "$work/piece.sollya"
-  local gappa_name sollya_name iv
-  while IFS='|' read -r sollya_name gappa_name; do
-    iv=$(enclosure "$gappa_name")
-    case "$sollya_name" in
-      *_iv) echo "$sollya_name = $iv;" ;;
-      *) echo "$sollya_name = max(abs(inf($iv)), abs(sup($iv)));" ;;
-    esac
-  done >> "$work/piece.sollya" <<'EOF_NAMES'
-evaluation|e - (rho + W)
-evaluation_d|r_head - d - (rho + W)
-rounding_r|rho - r
-rounding_rl|r_low - (k * ln2_tail - tail)
-r_head_iv|r_head
-d_iv|d
-s_iv|r_head - d
-e_iv|e
-EOF_NAMES
-  out=$(run_sollya "$work/piece.sollya" "$here/combine.sollya") || fail "combine.sollya failed: $(cat "$work/sollya.err")"
+  out=$(run_sollya "$work/piece.sollya" "$work/model/form.sollya" "$here/combine.sollya") || fail "combine.sollya failed: $(cat "$work/sollya.err")"
   grep -q '^bound = [0-9]*$' <<<"$out" || fail "no bound on [$lo, $hi]*2^-$grid: $out $(cat "$work/sollya.err")"
   echo "$lo $hi $(sed -n 's/^\([a-z_0-9]*\) = \(.*\)$/\1=\2/p' <<<"$out" | tr '\n' ' ')"
 }
@@ -231,7 +205,9 @@ for ((lo = -a_grid; lo < a_grid; )); do
 done
 
 min_width=$((1 << (grid - fine)))
-worst_piece() { awk '{ sub(/^bound=/, "", $3); print $3, $1, $2 }' "$work/pieces" | sort -n -r | head -1; }
+# (sed reads all of sort's output: a reader that stops early would make sort fail on a broken
+# pipe, which pipefail turns into a failure that depends on timing.)
+worst_piece() { awk '{ sub(/^bound=/, "", $3); print $3, $1, $2 }' "$work/pieces" | sort -n -r | sed -n 1p; }
 while :; do
   read -r _ lo hi <<<"$(worst_piece)"
   (( hi - lo > min_width )) || break
@@ -248,11 +224,25 @@ if [ "$verbose" -eq 1 ]; then
   sort -n -k1 "$work/pieces"
 fi
 read -r micro lo hi <<<"$(worst_piece)"
-bound=$(printf '%d.%06d' $((micro / 1000000)) $((micro % 1000000)))
-echo "tail_max $tail_arg: proved error <= $bound ulp for results in the normal range" \
-     "($(wc -l < "$work/pieces") pieces; the worst is rho in [$lo, $hi] * 2^-$grid)"
+if (( micro >= 999999999999999 )); then
+  bound="above 10^9"
+  echo "tail_max $tail_arg, rounding $rounding: the bound proved is above 10^9 ulp" \
+       "($(wc -l < "$work/pieces") pieces; the worst is rho in [$lo, $hi] * 2^-$grid)"
+else
+  bound=$(printf '%d.%06d' $((micro / 1000000)) $((micro % 1000000)))
+  echo "tail_max $tail_arg, rounding $rounding: proved error <= $bound ulp for results in the normal range" \
+       "($(wc -l < "$work/pieces") pieces; the worst is rho in [$lo, $hi] * 2^-$grid)"
+fi
 if [ "$check" -eq 1 ]; then
   stated_micro=$(awk -v s="$stated" 'BEGIN { split(s, p, "."); f = p[2] "000000"; printf "%d", p[1] * 1000000 + substr(f, 1, 6) }')
-  (( micro <= stated_micro )) || fail "proved bound $bound ulp exceeds the stated $stated ulp in src/exp_error_bounds.h"
+  (( micro <= stated_micro )) || fail "proved bound $bound ulp exceeds the stated $stated ulp ($rounding) in src/exp_error_bounds.h"
   echo "stated $stated ulp in src/exp_error_bounds.h: holds"
+fi
+if [ -n "$worst_program" ]; then
+  read -r found_error found_x found_tail <<<"$("$worst_program" error "$worst_table" "$tail_arg" "$rounding")" ||
+    fail "could not measure the worst inputs of $worst_table"
+  found_micro=$(awk -v s="$found_error" 'BEGIN { split(s, p, "."); f = p[2] "000000"; printf "%d", p[1] * 1000000 + substr(f, 1, 6) }')
+  (( found_micro <= micro )) ||
+    fail "unsound model: x = $found_x, tail = $found_tail has error $found_error ulp, above the proved $bound ulp"
+  echo "worst input of $(basename "$worst_table"): $found_error ulp at x = $found_x, tail = $found_tail: within the proved bound"
 fi

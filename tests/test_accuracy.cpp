@@ -1,12 +1,13 @@
 // Accuracy against MPFR's e^(x + tail) with the sum formed exactly.
 //
-// The bound asserted for each tail class is the stated one (src/exp_error_bounds.h, held
-// by the proof tests); the inputs are those of the expd tool: edge samples, where the
+// The bound asserted for each tail class and rounding mode is the stated one
+// (src/exp_error_bounds.h, held by the proof tests); the inputs are those of the expd tool: edge samples, where the
 // reduced argument and the tail are both at their largest and the errors peak, and a
 // uniform sweep of the range.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +34,7 @@ constexpr double normal_lo = -708.0, normal_hi = 709.0;
 
 // The worst of `samples` inputs for |tail| <= tail_max, half edge samples and half from
 // the uniform sweep, over all cores; the inputs depend on the seed only.
-Worst worst_over(std::uint64_t seed, std::uint64_t samples, double tail_max)
+Worst worst_over(std::uint64_t seed, std::uint64_t samples, double tail_max, int fe_mode = FE_TONEAREST)
 {
     const unsigned n_threads = std::max(2u, std::thread::hardware_concurrency());
     std::vector<Worst> per_thread(n_threads);
@@ -47,7 +48,9 @@ Worst worst_over(std::uint64_t seed, std::uint64_t samples, double tail_max)
                     expd_tool::draw_edge_sample(seed, i, normal_lo, normal_hi, tail_max, x, tail);
                 else
                     expd_tool::draw_uniform_sample(seed, i, normal_lo, normal_hi, tail_max, x, tail);
+                std::fesetround(fe_mode);
                 const double got = __exp__D(x, tail);
+                std::fesetround(FE_TONEAREST);
                 const double e = expd_ref::ulp_error(got, x, tail);
                 if (e > w.error)
                     w = {e, x, tail, got};
@@ -70,6 +73,32 @@ TEST(Accuracy, WithinTheStatedBoundOfEachTailClass)
         EXPECT_LE(w.error, b.ulps) << "|tail| <= " << hex(b.tail_max) << ": x=" << hex(w.x) << " tail=" << hex(w.tail)
                                    << " got " << hex(w.got);
     }
+}
+
+// The directed modes, each against its own column of the table; the unit is still the ulp
+// of the result rounded to nearest, as the proof states it.
+TEST(Accuracy, WithinTheStatedBoundOfEachTailClassInTheDirectedModes)
+{
+    struct Mode {
+        const char* name;
+        int fe;
+        double expd_detail::ErrorBound::*bound;
+    };
+    const Mode modes[] = {{"upward", FE_UPWARD, &expd_detail::ErrorBound::upward},
+                          {"downward", FE_DOWNWARD, &expd_detail::ErrorBound::downward},
+                          {"toward zero", FE_TOWARDZERO, &expd_detail::ErrorBound::toward_zero}};
+    const std::uint64_t samples = 200'000;
+    for (const Mode& m : modes)
+        for (const expd_detail::ErrorBound& b : expd_detail::exp_error_bounds) {
+            const Worst w = worst_over(20261226, samples, b.tail_max, m.fe);
+            const double stated = b.*m.bound;
+            std::printf("%-11s |tail| <= %-8a max %.4f ulp (stated %.3f) over %llu inputs at x=%a tail=%a\n", m.name,
+                        b.tail_max, w.error, stated, static_cast<unsigned long long>(samples), w.x, w.tail);
+            EXPECT_LE(w.error, stated) << m.name << " |tail| <= " << hex(b.tail_max) << ": x=" << hex(w.x)
+                                       << " tail=" << hex(w.tail) << " got " << hex(w.got);
+            // The directed modes cost more than round-to-nearest: a sampler this size finds it.
+            EXPECT_GT(w.error, b.ulps * 0.9) << m.name << " |tail| <= " << hex(b.tail_max);
+        }
 }
 
 double stated_bound(double tail_max)

@@ -1,20 +1,26 @@
-# The documents quote the stated bounds: each figure of src/exp_error_bounds.h must appear
-# in every quoting document, so that a changed bound cannot leave a stale promise behind.
+# The documents quote the stated bounds: each figure of src/exp_error_bounds.h (to nearest
+# and in the three directed modes) must appear in every quoting document, so that a changed
+# bound cannot leave a stale promise behind.
 #   cmake -DBOUNDS=<exp_error_bounds.h> "-DDOCUMENTS=<file>;<file>..." -P check_quoted_bounds.cmake
 file(STRINGS "${BOUNDS}" entries REGEX "^[ \t]*\\{[^}]*,[^}]*\\},")
 if(NOT entries)
-  message(FATAL_ERROR "no {tail_max, ulps} entries in ${BOUNDS}")
+  message(FATAL_ERROR "no {tail_max, ...} entries in ${BOUNDS}")
 endif()
 set(missing "")
 foreach(document IN LISTS DOCUMENTS)
   file(READ "${document}" text)
   foreach(entry IN LISTS entries)
-    string(REGEX MATCH ",[ \t]*([0-9.]+)[ \t]*\\}" _ "${entry}")
-    set(figure "${CMAKE_MATCH_1}")
-    string(REPLACE "." "\\." pattern "${figure}")
-    if(NOT text MATCHES "(^|[^0-9.])${pattern}([^0-9]|$)")
-      string(APPEND missing "\n  ${document} does not quote ${figure}")
+    set(figure_regex "[ \t]*([0-9]+\\.[0-9]+)[ \t]*")
+    if(NOT entry MATCHES ",${figure_regex},${figure_regex},${figure_regex},${figure_regex}\\}")
+      message(FATAL_ERROR "${BOUNDS}: not {tail_max, nearest, upward, downward, toward_zero}: ${entry}")
     endif()
+    set(figures "${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}" "${CMAKE_MATCH_3}" "${CMAKE_MATCH_4}")
+    foreach(figure IN LISTS figures)
+      string(REPLACE "." "\\." pattern "${figure}")
+      if(NOT text MATCHES "(^|[^0-9.])${pattern}([^0-9]|$)")
+        string(APPEND missing "\n  ${document} does not quote ${figure}")
+      endif()
+    endforeach()
   endforeach()
 endforeach()
 if(missing)

@@ -20,7 +20,6 @@
 #   [-DJSON=ON]                  standard output is the accuracy report as one JSON object
 #   [-DBOUNDS_HEADER=src/exp_error_bounds.h] with JSON: proved_ulp must match the table's
 #                                column for the report's rounding mode, and no max_ulp exceed it
-#   [-DBOUND_NOT_ENFORCED=ON]    with BOUNDS_HEADER: proved_ulp is checked, max_ulp is not
 #   [-DJSON_MAX_BELOW=ulps]      with JSON: every class with proved_ulp has max_ulp below ulps
 #   [-DJSON_MIN_MAX=tail_max:ulps] with JSON: that class's max_ulp must exceed ulps
 # In ARGS and the file lists, <bar> stands for '|', <esc> for the escape character and
@@ -194,7 +193,7 @@ if(JSON)
         message(FATAL_ERROR "class ${i} (tail_max ${tail_max}): found ${max_ulp} ulp, not below ${JSON_MAX_BELOW}")
       endif()
       # The search must never find more than the proof allows.
-      if(NOT BOUND_NOT_ENFORCED AND max_ulp GREATER proved)
+      if(max_ulp GREATER proved)
         message(FATAL_ERROR "class ${i} (tail_max ${tail_max}): found ${max_ulp} ulp, above the proved ${proved}\n${out}")
       endif()
     endif()
