@@ -1,4 +1,4 @@
-# Inspects the kernel's object files and a shared build of it with binutils.
+# Inspects the kernel's object files, a shared build of it and the static archive with binutils.
 function(tool out)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -125,5 +125,23 @@ if(NOT exported STREQUAL expected)
   message(FATAL_ERROR "${SHARED} exports [${exported}], expected [${expected}]")
 endif()
 
+# The static archive (ARCHIVE, where the build makes one): its defined global symbols are
+# the exported names and nothing else; the internal ones are local.
+if(ARCHIVE)
+  tool(archive_symbols ${NM} -g --defined-only ${ARCHIVE})
+  string(REGEX MATCHALL "[0-9a-f]+ [A-Za-z] [^\n]+" defined "${archive_symbols}")
+  set(archive_globals "")
+  foreach(line IN LISTS defined)
+    string(REGEX REPLACE "^[0-9a-f]+ [A-Za-z] " "" name "${line}")
+    list(APPEND archive_globals ${name})
+  endforeach()
+  list(SORT archive_globals)
+  set(archive_expected ${expected})
+  list(FILTER archive_expected EXCLUDE REGEX "^_(init|fini)$")  # the C library's, in a shared object only
+  if(NOT archive_globals STREQUAL archive_expected)
+    message(FATAL_ERROR "${ARCHIVE} defines the global symbols [${archive_globals}], expected [${archive_expected}]")
+  endif()
+endif()
+
 check_fused_steps("R_[A-Z0-9_]+")
-message(STATUS "artifact checks passed for ${OBJECT} and ${SHARED}")
+message(STATUS "artifact checks passed for ${OBJECT}, ${SHARED} and ${ARCHIVE}")
