@@ -131,8 +131,8 @@ if(NOT exported STREQUAL expected)
   message(FATAL_ERROR "${SHARED} exports [${exported}], expected [${expected}]")
 endif()
 
-# The static archive (ARCHIVE, where the build makes one): its defined global symbols are
-# the exported names and nothing else; the internal ones are local.
+# The static archive (ARCHIVE, where the build localizes its internal symbols): its
+# defined global symbols are the exported names and nothing else.
 if(ARCHIVE)
   defined_symbols(archive_globals "A-Za-z" -g --defined-only ${ARCHIVE})
   set(archive_expected ${expected})
