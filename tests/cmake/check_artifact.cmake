@@ -140,6 +140,13 @@ if(ARCHIVE)
   if(NOT archive_globals STREQUAL archive_expected)
     message(FATAL_ERROR "${ARCHIVE} defines the global symbols [${archive_globals}], expected [${archive_expected}]")
   endif()
+  # No section groups left: a consumer holding the same inline function in a group of the
+  # same name would make the linker discard the archive's copy, which its local symbols
+  # still point to.
+  tool(sections ${READELF} -SW ${ARCHIVE})
+  if(sections MATCHES "[ \t]GROUP[ \t]")
+    message(FATAL_ERROR "${ARCHIVE} still holds section groups:\n${sections}")
+  endif()
 endif()
 
 check_fused_steps("R_[A-Z0-9_]+")
