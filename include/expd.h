@@ -34,7 +34,8 @@ extern "C" {
 /*
  * __exp__D(x, tail) returns e^(x + tail) without ever rounding x + tail to one double.
  *
- * tail must be finite and small.  Proved error bounds for results in the normal range,
+ * The caller's obligation: a finite, small tail, |tail| <= 1/16 (3/256 for 1 ulp).  The
+ * routine never checks it.  Proved error bounds for results in the normal range,
  * in ulps, in round-to-nearest (src/exp_error_bounds.h holds the figures, proof/ the proof):
  *     tail = 0: 0.961    |tail| <= 2^-10: 0.962    |tail| <= 3/256: 0.992
  *     |tail| <= 1/32: 1.193    |tail| <= 1/16: 2.325
@@ -43,13 +44,30 @@ extern "C" {
  *     tail = 0: 1.828, 1.828, 1.741    |tail| <= 2^-10: 1.830, 1.830, 1.743
  *     |tail| <= 3/256: 1.865, 1.865, 1.781    |tail| <= 1/32: 2.097, 2.097, 1.959
  *     |tail| <= 1/16: 3.320, 3.320, 3.445
- * A subnormal result adds at most 1/2 ulp of the subnormal grid (1 ulp in a directed mode).  |tail| = 0.1 costs about
- * ten ulps, and tails of order one give meaningless results.  The range tests look at x alone.
+ * A subnormal result adds at most 1/2 ulp of the subnormal grid (1 ulp in a directed
+ * mode).  |tail| = 0.1 costs about ten ulps.  The range tests look at x alone.
+ *
+ * Tails beyond the obligation, with x in range (round-to-nearest).  No step tests the
+ * tail: what follows is what the steps give, the same bits on every platform.  For
+ * |tail| >= 2^54 the reduced argument r is the tail itself, the rational form's terms grow
+ * as q ~ -exp_coef5 * r^10, and the first product to overflow decides the result, whatever
+ * x and k are:
+ *   |tail| < 0x1.3fb3d08174727p+95 (about 2^95.32): finite y scaled by 2^k, meaningless once
+ *       |tail| is of order one.  The rational form tends to 1 as |r| grows, so the result
+ *       approaches 2^k (x = 1: tail 2^20 gives exactly 2, 2^30 gives 2.0000000042); from
+ *       |tail| near 2^50 on, the roundings of the quotient leave errors up to about
+ *       |tail| * 2^-52 in y, of either sign (x = 1: tail 10^20 gives 2.61).  The final
+ *       scaling may overflow or underflow these as any other y.
+ *   0x1.3fb3d08174727p+95 <= |tail| < 0x1.ce496b6093f69p+104: r*q overflows, so the result
+ *       is -inf for tail > 0 and +inf for tail < 0, with overflow raised.
+ *   |tail| >= 0x1.ce496b6093f69p+104 (about 2^104.85), or infinite: poly*s overflows too,
+ *       q = -inf and the quotient inf/inf gives NaN, with invalid raised.  A NaN tail
+ *       gives NaN (invalid only for a signalling one).
  *
  * Special values: NaN x is returned unchanged (bits as given; on 32-bit x86 the x87
  * return register sets the quiet bit of a signalling NaN); x = +inf gives +inf;
  * x = -inf gives +0; finite x above ~716.02 overflows to +inf, below ~-751.37 underflows
- * to +0, both raising the IEEE flag.  A NaN, infinite or huge tail gives NaN.
+ * to +0, both raising the IEEE flag.
  *
  * Flags are those of the arithmetic and of the final scalb call, among them two that may
  * surprise: for 0 < |x + tail| below about 2^-511 the result is exactly 1.0, yet underflow

@@ -4,10 +4,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+echo "== Building the library, the expd tool and the tests (release preset, build/release)"
 bash scripts/install-deps.sh build
-cmake --preset release >/dev/null
-cmake --build --preset release >/dev/null
+# The build's own messages (among them which optional parts, such as the benchmarks, are
+# left out) go to a log, shown only when the build fails.
+mkdir -p build
+log=build/demo-build.log
 expd=./build/release/tools/expd
+if ! { cmake --preset release && cmake --build --preset release; } >"$log" 2>&1 || [ ! -x "$expd" ]; then
+  tail -n 40 "$log" >&2
+  echo "demo: the build failed or did not make $expd; the whole log is $log" >&2
+  exit 1
+fi
 
 echo "== e, 1/e, ln2 as head + tail, a tail below ulp(x), the edges of the range"
 # -- ends the options: the values may start with '-'.

@@ -35,7 +35,8 @@ TEST(KnownAnswers, FileCoversTheFaultClasses)
     for (const char* tag : {"nan-x", "inf-x", "forced-overflow", "forced-underflow", "limit-overflow",
                             "limit-underflow", "bad-tail", "x-alone", "ln-max", "subnormal", "subnormal-edge",
                             "subnormal-exact-scaling", "tiny-x", "vector-domain-edge", "tail-effect",
-                            "random-tail0", "random-tail-tiny", "random-tail-small", "random-tail-tenth", "zero-x"})
+                            "random-tail0", "random-tail-tiny", "random-tail-small", "random-tail-tenth", "zero-x",
+                            "huge-tail"})
         EXPECT_GT(count[tag], 0) << tag;
 
     // Sensitivity: for each constant, inputs on which its last bit changes the result; for

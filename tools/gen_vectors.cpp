@@ -284,6 +284,62 @@ void add_vector_domain_edges(Cases& out, Rounding mode)
             out.add(x, t, "vector-domain-edge", mode);
 }
 
+// Tails far beyond the contract (round-to-nearest).  x in range never looks at the tail's size; for
+// |tail| >= 2^54 the reduction gives r = tail exactly, and the steps' first overflow
+// decides the result: below tail_product_overflow everything stays finite; from it on r*q
+// overflows (q ~ -exp_coef5*r^10), so w and y are infinite with the sign of -tail; from
+// tail_quotient_nan on poly*s overflows too, q = -inf and the quotient is inf/inf = NaN.
+// The boundaries follow from the constants alone, not from x or k: the header states them,
+// and a bisection over the reference's steps confirms them here.
+constexpr double tail_product_overflow = from_bits(0x45E3FB3D08174727);  // 0x1.3fb3d08174727p+95
+constexpr double tail_quotient_nan = from_bits(0x467CE496B6093F69);      // 0x1.ce496b6093f69p+104
+// Where the last Horner step overflows on its own (inf from a fused operation, with
+// finite operands): NaN on both sides, the same flags.
+constexpr double tail_poly_overflow = from_bits(0x4820BF281C1977DD);  // 0x1.0bf281c1977ddp+131
+
+// The smallest positive tail at which the result for x = 0 satisfies stop (which holds
+// from there on), by bisection over the bit patterns of [2^54, 2^200].
+template <class Predicate>
+double first_tail_where(Predicate stop)
+{
+    std::uint64_t below = bits(0x1p54), above = bits(0x1p200);
+    while (above - below > 1) {
+        const std::uint64_t mid = below + (above - below) / 2;
+        (stop(expd_ref::exp_steps(0.0, from_bits(mid)).value) ? above : below) = mid;
+    }
+    return from_bits(above);
+}
+
+bool add_huge_tails(Cases& out, Rounding mode)
+{
+    const double thresholds[] = {tail_product_overflow, tail_quotient_nan, tail_poly_overflow};
+    const double xs[] = {0.0, 1.0, -1.0, 0.5, 700.0, -745.0, exp_overflow_limit, exp_underflow_limit};
+    for (double threshold : thresholds)
+        for (double x : xs)
+            for (double magnitude : {step_ulps(threshold, -1), threshold}) {
+                out.add(x, magnitude, "huge-tail", mode);
+                out.add(x, -magnitude, "huge-tail", mode);
+            }
+    // Across the ranges with x = 1.  Finite values that mean nothing: e^r's rational form
+    // tends to 1 as |r| grows, so 2^20 gives exactly 2; from 2^52 on the quotient's
+    // rounding leaves multiples of ulp(tail) in y, of either sign.  Then -+inf and NaN.
+    const double meaningless[] = {1.0, 16.0, 0x1p20, 0x1p30, 1e20, 0x1p52, 0x1.8p53, 0x1p80, 0x1p96, 0x1p104, 0x1p105};
+    for (double t : meaningless) {
+        out.add(1.0, t, "huge-tail", mode);
+        out.add(1.0, -t, "huge-tail", mode);
+    }
+    // Negative results (y < 0) from the same roundings.
+    out.add(0x1.6b6872b020c48p+7, -0x1.8298c65073054p+58, "huge-tail", mode);
+    out.add(0x1.7bde353f7ced8p+8, -0x1.d68ad59a16e0ep+53, "huge-tail", mode);
+    if (mode != Rounding::nearest)
+        return true;
+    const bool confirmed = first_tail_where([](double y) { return !std::isfinite(y); }) == tail_product_overflow &&
+                           first_tail_where([](double y) { return std::isnan(y); }) == tail_quotient_nan;
+    if (!confirmed)
+        std::fprintf(stderr, "gen_vectors: the steps' overflow boundaries for huge tails are not the stated ones\n");
+    return confirmed;
+}
+
 // Subnormal results that the final scaling produces exactly: they raise inexact (from
 // the earlier steps) but not underflow.  About half the results between x = -708.8 and
 // -708.4 are of this kind.
@@ -576,6 +632,10 @@ int main(int argc, char** argv)
         add_random(cases, rng, 250, m, "random-");
         add_subnormal_results(cases, rng, 200, m);
     }
+    if (!add_huge_tails(cases, Rounding::nearest))
+        return 1;
+    for (Rounding m : {Rounding::upward, Rounding::downward, Rounding::toward_zero})
+        add_huge_tails(cases, m);
 
     std::FILE* f = std::fopen(argv[1], "w");
     if (!f) {

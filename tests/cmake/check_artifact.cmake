@@ -1,4 +1,4 @@
-# Inspects the kernel's object files and a shared build of it with binutils.
+# Inspects the kernel's object files, a shared build of it and the static archive with binutils.
 function(tool out)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -6,6 +6,20 @@ function(tool out)
     message(FATAL_ERROR "failed: ${cmd}\n${err}")
   endif()
   set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The sorted names of the symbols that `nm ARGN` lists as defined with a type letter in
+# the character class `types`.
+function(defined_symbols out types)
+  tool(listing ${NM} ${ARGN})
+  string(REGEX MATCHALL "[0-9a-f]+ [${types}] [^\n]+" defined "${listing}")
+  set(names "")
+  foreach(line IN LISTS defined)
+    string(REGEX REPLACE "^[0-9a-f]+ [A-Za-z] " "" name "${line}")
+    list(APPEND names ${name})
+  endforeach()
+  list(SORT names)
+  set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
 function(expect text regex what)
@@ -110,20 +124,30 @@ if(NOT FUNCTION_SYMBOL_TYPES)
 endif()
 expect("${symbols}" "[0-9a-f]+ [${FUNCTION_SYMBOL_TYPES}] __exp__D\n" "__exp__D defined in the object")
 expect("${symbols}" "[ \t]+U ${EXPECT_SCALING}\n" "${EXPECT_SCALING} imported, not defined")
-tool(dynsyms ${NM} -D --defined-only ${SHARED})
-string(REGEX MATCHALL "[0-9a-f]+ [A-Za-z] [^\n]+" defined "${dynsyms}")
-set(exported "")
-foreach(line IN LISTS defined)
-  if(line MATCHES " [TtWwiDdBbRr] ([^\n]+)$")
-    list(APPEND exported ${CMAKE_MATCH_1})
-  endif()
-endforeach()
-list(SORT exported)
+defined_symbols(exported "TtWwiDdBbRr" -D --defined-only ${SHARED})
 string(REPLACE "|" ";" expected "${EXPECT_EXPORTS}")
 list(SORT expected)
 if(NOT exported STREQUAL expected)
   message(FATAL_ERROR "${SHARED} exports [${exported}], expected [${expected}]")
 endif()
 
+# The static archive (ARCHIVE, where the build localizes its internal symbols): its
+# defined global symbols are the exported names and nothing else.
+if(ARCHIVE)
+  defined_symbols(archive_globals "A-Za-z" -g --defined-only ${ARCHIVE})
+  set(archive_expected ${expected})
+  list(FILTER archive_expected EXCLUDE REGEX "^_(init|fini)$")  # the C library's, in a shared object only
+  if(NOT archive_globals STREQUAL archive_expected)
+    message(FATAL_ERROR "${ARCHIVE} defines the global symbols [${archive_globals}], expected [${archive_expected}]")
+  endif()
+  # No section groups left: a consumer holding the same inline function in a group of the
+  # same name would make the linker discard the archive's copy, which its local symbols
+  # still point to.
+  tool(sections ${READELF} -SW ${ARCHIVE})
+  if(sections MATCHES "[ \t]GROUP[ \t]")
+    message(FATAL_ERROR "${ARCHIVE} still holds section groups:\n${sections}")
+  endif()
+endif()
+
 check_fused_steps("R_[A-Z0-9_]+")
-message(STATUS "artifact checks passed for ${OBJECT} and ${SHARED}")
+message(STATUS "artifact checks passed for ${OBJECT}, ${SHARED} and ${ARCHIVE}")

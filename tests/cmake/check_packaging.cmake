@@ -2,8 +2,9 @@
 #   cmake -S . -B build -DBUILD_TESTING=OFF && cmake --build build && cmake --install build --prefix P
 # then a C program through `cc app.c $(pkg-config --cflags --libs expd)` (no --static) and
 # a CMake project through find_package(expd), from P and again after P has been moved;
-# the static install also carries bin/expd and its manual.  A PowerPC install is found by
-# a cross consumer through the toolchain file and -DCMAKE_FIND_ROOT_PATH=P.
+# both installs carry bin/expd and its manual, and the tool runs from P and from the moved
+# P without LD_LIBRARY_PATH (the shared one finds libexpd through $ORIGIN).  A PowerPC
+# install is found by a cross consumer through the toolchain file and -DCMAKE_FIND_ROOT_PATH=P.
 #   -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX=... -DCC=... [-DCROSS=ON]
 cmake_minimum_required(VERSION 3.25)
 
@@ -37,36 +38,46 @@ function(consume_with_find_package prefix name)
   run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/lib:${prefix}/lib64 ${WORK_DIR}/${name}/consumer)
 endfunction()
 
+# The installed tool runs, computing through the installed library, with no help from the
+# environment in finding it.
+function(run_installed_tool prefix)
+  run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${prefix}/bin/expd --version)
+  if(NOT run_output MATCHES "^expd [0-9]+\\.[0-9]+\\.[0-9]+\n$")
+    message(FATAL_ERROR "installed expd --version printed: ${run_output}")
+  endif()
+  run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${prefix}/bin/expd eval 0 0)
+  if(NOT run_output MATCHES "0x1p\\+0")
+    message(FATAL_ERROR "installed expd eval 0 0 printed: ${run_output}")
+  endif()
+endfunction()
+
 file(REMOVE_RECURSE ${WORK_DIR})
 foreach(kind IN ITEMS static shared)
   set(build ${WORK_DIR}/${kind}/build)
   set(prefix ${WORK_DIR}/${kind}/prefix)
   if(kind STREQUAL "shared")
-    set(options -DBUILD_SHARED_LIBS=ON -DEXPD_BUILD_TOOLS=OFF)
+    set(options -DBUILD_SHARED_LIBS=ON)
   else()
-    set(options -DBUILD_SHARED_LIBS=OFF -DEXPD_BUILD_TOOLS=ON)
+    set(options -DBUILD_SHARED_LIBS=OFF)
   endif()
   # The default install prefix at configure time: the install's --prefix must win.
   run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -G ${GENERATOR} -DCMAKE_BUILD_TYPE=Release
       -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_C_COMPILER=${CC} -DBUILD_TESTING=OFF -DEXPD_BUILD_BENCHMARKS=OFF
-      ${options})
+      -DEXPD_BUILD_TOOLS=ON ${options})
   if(EXISTS ${build}/tests)
     message(FATAL_ERROR "-DBUILD_TESTING=OFF still configured the tests (${build}/tests)")
   endif()
   run(${CMAKE_COMMAND} --build ${build})
   run(${CMAKE_COMMAND} --install ${build} --prefix ${prefix})
 
-  if(kind STREQUAL "static")
-    # The tool and its manual, installed beside the library.
-    foreach(f bin/expd share/man/man1/expd.1)
-      if(NOT EXISTS ${prefix}/${f})
-        message(FATAL_ERROR "cmake --install --prefix ${prefix} did not install ${f}")
-      endif()
-    endforeach()
-    run(${prefix}/bin/expd --version)
-    if(NOT run_output MATCHES "^expd [0-9]+\\.[0-9]+\\.[0-9]+\n$")
-      message(FATAL_ERROR "installed expd --version printed: ${run_output}")
+  # The tool and its manual, installed beside the library.
+  foreach(f bin/expd share/man/man1/expd.1)
+    if(NOT EXISTS ${prefix}/${f})
+      message(FATAL_ERROR "cmake --install --prefix ${prefix} did not install ${f}")
     endif()
+  endforeach()
+  run_installed_tool(${prefix})
+  if(kind STREQUAL "static")
     file(READ ${prefix}/share/man/man1/expd.1 manual)
     foreach(section "EXIT STATUS" "JSON" "CSV" "STANDARD INPUT")
       if(NOT manual MATCHES "\\.SH [^\n]*${section}")
@@ -74,6 +85,11 @@ foreach(kind IN ITEMS static shared)
       endif()
     endforeach()
   else()
+    # The tool's run path is relative to its own directory, never the build tree.
+    run(readelf -d ${prefix}/bin/expd)
+    if(NOT run_output MATCHES "(RUNPATH|RPATH)[^\n]*\\[\\$ORIGIN/\\.\\./lib(64)?\\]")
+      message(FATAL_ERROR "installed expd has no run path $ORIGIN/../lib:\n${run_output}")
+    endif()
     file(GLOB libs ${prefix}/lib*/libexpd.so.*.*.*)
     list(GET libs 0 lib)
     # Only the routine, its array form and its vector variants exported, a SONAME, and
@@ -103,6 +119,7 @@ foreach(kind IN ITEMS static shared)
   consume_with_pkg_config(${prefix} ${kind}/pc_consumer)
   # Relocatable: the same install, moved, still serves both kinds of consumer.
   file(RENAME ${prefix} ${prefix}-moved)
+  run_installed_tool(${prefix}-moved)
   consume_with_find_package(${prefix}-moved ${kind}/consumer-moved)
   consume_with_pkg_config(${prefix}-moved ${kind}/pc_consumer-moved)
 endforeach()
