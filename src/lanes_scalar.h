@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <iterator>
 #include <type_traits>
 
 #include "exp_constants.h"
@@ -131,7 +130,7 @@ struct ScalarLanes {
     {
 #if EXPD_CONSTANTS_FROM_ONE_BASE
         // c is a literal at every call: the comparisons fold, leaving one load.
-        for (int i = 0; i < static_cast<int>(std::size(step_constants)); ++i)
+        for (int i = 0; i < static_cast<int>(sizeof step_constants / sizeof step_constants[0]); ++i)
             if (std::bit_cast<std::uint64_t>(c) == std::bit_cast<std::uint64_t>(step_constants[i]))
                 return step_constants_base()[i];
 #endif
