@@ -8,8 +8,7 @@
 // subnormal result) in the caller's rounding mode gives the correctly rounded a*b + c.
 // Nothing is ever rounded twice, so the bits do not depend on the platform's own fma
 // (MinGW-w64's, for one, is not correctly rounded).  Normal operands with a normal result
-// take a shorter path of the same method (soft_fma and soft_fma_shapes); soft_fma_general
-// takes the rest.
+// take a shorter path of the same method (at soft_fma); soft_fma_general takes the rest.
 //
 // The caller's rounding mode is never read or changed through the environment: where the
 // result is inexact, one floating-point operation of the same rounding shape decides the
@@ -373,8 +372,12 @@ inline double rounded_to_double(std::int64_t v)
     return result;
 }
 
-// The fast path of soft_fma, for every operand soft_fma's entry does not take itself.  It
-// takes normal a and b, a normal or zero c, and a result of at least about
+}  // namespace soft_fma_internal
+
+// a*b + c rounded once; see the top of this file for the flags and the NaN rules.  Not
+// inlined: the kernel calls it once per fused step, and the calls are what one counts.
+//
+// The fast path takes normal a and b, a normal or zero c, and a result of at least about
 // 2^-962 (every operand and result of the kernel's steps); anything else goes to
 // soft_fma_general.  The exact product comes from one 64x64 -> 128-bit multiply, its
 // leading bit at 124 or 125.  The exponents alone (c's last bit `gap` binades above the
@@ -396,8 +399,9 @@ inline double rounded_to_double(std::int64_t v)
 // exactly when it rounds; the multiplication by a power of two after it is exact, or
 // overflows as the fused operation does (the rounded value past the largest finite one).
 // No division, no loop, no branch on the rounding.
-[[gnu::noinline]] inline double soft_fma_shapes(double a, double b, double c)
+[[gnu::noinline]] inline double soft_fma(double a, double b, double c)
 {
+    using namespace soft_fma_internal;
     constexpr std::uint64_t implicit_bit = std::uint64_t{1} << 52, fraction_mask = implicit_bit - 1;
     const std::uint64_t ab = std::bit_cast<std::uint64_t>(a), bb = std::bit_cast<std::uint64_t>(b),
                         cb = std::bit_cast<std::uint64_t>(c);
@@ -467,49 +471,6 @@ inline double rounded_to_double(std::int64_t v)
     const double rounded = rounded_to_double(negative ? -static_cast<std::int64_t>(magnitude)
                                                       : static_cast<std::int64_t>(magnitude));
     return rounded * std::bit_cast<double>(static_cast<std::uint64_t>(scale_field) << 52);
-}
-
-}  // namespace soft_fma_internal
-
-// a*b + c rounded once; see the top of this file for the flags and the NaN rules.  Not
-// inlined: the kernel calls it once per fused step, and the calls are what one counts.
-//
-// The entry takes the c-ahead shape of soft_fma_shapes itself (four of the kernel's six
-// steps: the Horner steps on s = r^2), with normal a, b and c and c_field >= 62 (so that
-// the scale is normal), and hands every other operand to soft_fma_shapes unchanged.  It
-// classifies with one branch and keeps to the registers a call may clobber: no register
-// is saved on this path.
-[[gnu::noinline]] inline double soft_fma(double a, double b, double c)
-{
-    using namespace soft_fma_internal;
-    constexpr std::uint64_t implicit_bit = std::uint64_t{1} << 52, fraction_mask = implicit_bit - 1;
-    const std::uint64_t ab = std::bit_cast<std::uint64_t>(a), bb = std::bit_cast<std::uint64_t>(b),
-                        cb = std::bit_cast<std::uint64_t>(c);
-    const int a_field = static_cast<int>((ab >> 52) & 0x7FF), b_field = static_cast<int>((bb >> 52) & 0x7FF),
-              c_field = static_cast<int>((cb >> 52) & 0x7FF);
-    const int gap = c_field - a_field - b_field + 1075;  // c's last bit over the product's, in binades
-    // Unsigned: a field below the range wraps to the top.  a and b normal (1 to 2046),
-    // c_field in [62, 2046], c's last bit 55 or more binades above the product's.
-    const bool c_ahead = (static_cast<unsigned>(a_field - 1) < 0x7FEu) & (static_cast<unsigned>(b_field - 1) < 0x7FEu) &
-                         (static_cast<unsigned>(c_field - 62) < 0x7FEu - 61) & (gap >= 55);
-    if (!c_ahead)
-        return soft_fma_shapes(a, b, c);
-
-    // As in soft_fma_shapes: a*b = product * 2^(a_field + b_field - 2150 - 20), product in
-    // [2^124, 2^126); c's leading bit at 61 of one word, the product's high word shifted in
-    // below it (n >= 2: its leading bit at 59 at most; high < 2^62, so a shift by 63 clears
-    // it), the lost bits known from the significands' trailing zeros.
-    const std::uint64_t a_significand = (ab & fraction_mask) | implicit_bit, b_significand = (bb & fraction_mask) | implicit_bit;
-    const U128 product = multiply(a_significand << 10, b_significand << 10);
-    const int n = gap - 53;
-    const bool lost = std::countr_zero(a_significand) + std::countr_zero(b_significand) + 20 < 64 + n;
-    const std::uint64_t p = (high(product) >> (n < 63 ? n : 63)) | (lost ? 1 : 0);
-    const std::uint64_t c_mask = -(cb >> 63), p_mask = -((ab ^ bb) >> 63);
-    const std::uint64_t addend = ((cb & fraction_mask) | implicit_bit) << 9;
-    const std::uint64_t signed_sum = ((addend ^ c_mask) - c_mask) + ((p ^ p_mask) - p_mask);  // |sum| in (2^60, 2^62 + 2^60)
-    const int scale = c_field - 1075 - 9 + 1023;  // 1 to 1985
-    return rounded_to_double(static_cast<std::int64_t>(signed_sum)) *
-           std::bit_cast<double>(static_cast<std::uint64_t>(scale) << 52);
 }
 
 }  // namespace expd_detail
