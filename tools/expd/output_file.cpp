@@ -67,13 +67,7 @@ bool OutputFile::open_temporary(bool replacing, mode_t mode, gid_t group)
         umask(mask);
         (void)fchmod(fd, 0666 & ~mask);
     }
-    file_ = fdopen(fd, "w");
-    if (!file_) {
-        const int e = errno;
-        close(fd);
-        errno = e;
-        fail("cannot write");
-    }
+    write_through(fd);
     return true;
 }
 
@@ -100,13 +94,7 @@ void OutputFile::open_in_place(bool regular)
         if (empty_fd_ >= 0)
             cleanup_ = leftovers::empty_file(empty_fd_);
     }
-    file_ = fdopen(fd, "w");
-    if (!file_) {
-        const int e = errno;
-        close(fd);
-        errno = e;
-        fail("cannot write");
-    }
+    write_through(fd);
 }
 
 OutputFile::~OutputFile()
@@ -120,6 +108,17 @@ OutputFile::~OutputFile()
         close(empty_fd_);
     }
     leftovers::release(cleanup_);
+}
+
+void OutputFile::write_through(int fd)
+{
+    file_ = fdopen(fd, "w");
+    if (!file_) {
+        const int e = errno;
+        close(fd);
+        errno = e;
+        fail("cannot write");
+    }
 }
 
 void OutputFile::fail(const std::string& doing) const

@@ -38,6 +38,7 @@ public:
     void commit();
 
 private:
+    void write_through(int fd);  // the stream over fd, which it then owns
     [[noreturn]] void fail(const std::string& doing) const;
     void open_in_place(bool regular);
     bool open_temporary(bool replacing, mode_t mode, gid_t group);
