@@ -16,7 +16,7 @@ exec sleep 60
 SCRIPT
 chmod +x "$work/bin/gnuplot"
 cd "$work"
-PATH="$work/bin:$PATH" TMPDIR="$work/tmp" "$tool" accuracy --samples 2000 --search-steps 50 --threads 2 \
+PATH="$work/bin:$PATH" TMPDIR="$work/tmp" "$tool" accuracy --samples 2000 --search-steps=50 --threads 2 \
   --plot out.png > stdout.txt 2> stderr.txt &
 expd_pid=$!
 for _ in $(seq 200); do [ -s bin/gnuplot.pid ] && break; sleep 0.1; done
