@@ -2,7 +2,8 @@
  *
  * The test programs compare it with the CPU's features: on an x86 CPU with FMA every
  * build must run the FMA version, on one without FMA the portable one.  The symbols are
- * hidden: reachable from a program linked with the static library only. */
+ * internal: hidden in the shared library and local in the static archive, so only a
+ * program linked with the kernel's objects reaches them. */
 #ifndef EXPD_EXP_VERSION_QUERY_H
 #define EXPD_EXP_VERSION_QUERY_H
 

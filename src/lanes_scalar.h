@@ -70,9 +70,15 @@ enum class Truncation {
 //     every mode but downward; in downward r_head = -0 - (+-0) = -0 and r = -0 - r_low = -0
 //     with either k.  So w = +0 with either k, and y = (a zero) + 1 = 1.
 //   - scalb(y, -0) = scalb(y, +0) = y.
-// (For x = +0 a forced -0 k could change the sign of w in downward mode; the rounding
-// never gives it there, since t >= +1/2.)  The tests run the steps with either sign of a
-// zero k and compare w, y, the result and the flags.
+// For x = +0 in downward mode a -0 k flips the signs of zeros along the way (r_head, then
+// r and w when the tail is a zero), but not y: with a nonzero tail r = tail either way and
+// r_low - w is the same nonzero double; with a zero tail r_head - (r_low - w) is a zero
+// either way, and 1 joins it.  The rounding instruction never gives that k, since t >= +1/2
+// for x = +0; the conversion to int32 and back on 32-bit PowerPC does, as its bias
+// subtraction 2^52 + 2^31 minus itself is -0 in downward mode (the compiler's own
+// conversion and to_double's alike), and the vectors hold it there in all four modes.
+// The tests run the steps with either sign of a zero k and compare w, y, the result and
+// the flags.
 #if defined(__x86_64__) || defined(__i386__)
 [[gnu::always_inline]] inline double round_toward_zero_sse41(double t)
 {
