@@ -40,7 +40,7 @@ Measured measure(double x, double tail, Rounding mode)
     std::fesetround(FE_TONEAREST);
     const ExactInMode exact(x, tail);
     const double nearest = exact.rounded();
-    const double wanted = mode == Rounding::nearest ? nearest : exact.rounded_in(expd_ref::to_mpfr(mode));
+    const double wanted = mode == Rounding::nearest ? nearest : exact.rounded(expd_ref::to_mpfr(mode));
     // Beyond the largest double, the mode's correctly rounded value counts as exact: +inf
     // to nearest (as ulp_error has it) and upward, the largest double downward and toward
     // zero.  Its distance from e^(x + tail) would be billions of ulps of nothing.

@@ -70,7 +70,7 @@ void print_evaluation(double x, double tail, const RoundingMode& mode)
         return;
     }
     const ExactInMode exact(x, tail);
-    const double wanted = exact.rounded_in(expd_ref::to_mpfr(mode.mode));
+    const double wanted = exact.rounded(expd_ref::to_mpfr(mode.mode));
     std::printf("exact    %-24s %.17g  (e^(x + tail) correctly rounded, %s, MPFR)\n", hex_float(wanted).c_str(),
                 wanted, mode.option);
     if (std::isnan(y)) {

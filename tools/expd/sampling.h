@@ -87,8 +87,8 @@ inline bool draw_edge_sample(std::uint64_t seed, std::uint64_t i, double lo, dou
     constexpr double ln2 = 0x1.62e42fefa39efp-1, half_ln2 = 0x1.62e42fefa39efp-2, log2e = 0x1.71547652b82fep+0;
     constexpr double k_min = -1084, k_max = 1033;  // the multiples the kernel's range limits allow
     SampleRng rng(seed ^ 0xED6E5A3D1E5u, i);
-    // The first try draws in the order it always has, so that a wide range's edge samples
-    // (and the figures found with them) stay as they were.
+    // The first try draws k, u and t in the uniform-edge order; the fallbacks below draw
+    // only after it fails, so a wide range's edge samples do not depend on them.
     const double k_lo = std::max(k_min, std::ceil(lo * log2e)), k_hi = std::min(k_max, std::floor(hi * log2e));
     const bool some_k = k_lo <= k_hi;
     const double k = some_k ? k_lo + static_cast<double>(rng.below(static_cast<std::uint64_t>(k_hi - k_lo) + 1)) : 0;

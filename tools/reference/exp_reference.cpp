@@ -344,13 +344,13 @@ ExactPow::ExactPow(double x, double y)
     mpfr_clear(exponent);
 }
 
-double ExactValue::rounded() const
+double ExactValue::rounded(mpfr_rnd_t rnd) const
 {
     const Binary64Range range;
     B64 r;
-    int ternary = mpfr_set(r.get(), value_, MPFR_RNDN);
-    ternary = mpfr_check_range(r.get(), ternary, MPFR_RNDN);
-    mpfr_subnormalize(r.get(), ternary, MPFR_RNDN);
+    int ternary = mpfr_set(r.get(), value_, rnd);
+    ternary = mpfr_check_range(r.get(), ternary, rnd);
+    mpfr_subnormalize(r.get(), ternary, rnd);
     return r.to_double();
 }
 

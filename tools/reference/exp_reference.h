@@ -90,8 +90,10 @@ public:
     ExactValue(const ExactValue&) = delete;
     ExactValue& operator=(const ExactValue&) = delete;
 
-    // Rounded to nearest binary64, subnormals included.
-    double rounded() const;
+    // Rounded to binary64 in mode rnd (to nearest by default), subnormals included: MPFR
+    // rounds to 53 bits, then mpfr_subnormalize rounds once more to the subnormal spacing,
+    // correcting for the first rounding through its ternary value.
+    double rounded(mpfr_rnd_t rnd = MPFR_RNDN) const;
     // |got - exact| in units of the last place of rounded() (the subnormal ulp for
     // subnormal results); +inf counts as 2^1024, a NaN as an infinite error.
     double ulp_error(double got) const;
