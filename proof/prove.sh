@@ -208,6 +208,9 @@ min_width=$((1 << (grid - fine)))
 # (sed reads all of sort's output: a reader that stops early would make sort fail on a broken
 # pipe, which pipefail turns into a failure that depends on timing.)
 worst_piece() { awk '{ sub(/^bound=/, "", $3); print $3, $1, $2 }' "$work/pieces" | sort -n -r | sed -n 1p; }
+# A decimal figure of ulps as whole micro-ulps (six decimals, the rest cut), for the
+# shell's integer comparisons.
+to_micro() { awk -v s="$1" 'BEGIN { split(s, p, "."); f = p[2] "000000"; printf "%d", p[1] * 1000000 + substr(f, 1, 6) }'; }
 while :; do
   read -r _ lo hi <<<"$(worst_piece)"
   (( hi - lo > min_width )) || break
@@ -234,14 +237,14 @@ else
        "($(wc -l < "$work/pieces") pieces; the worst is rho in [$lo, $hi] * 2^-$grid)"
 fi
 if [ "$check" -eq 1 ]; then
-  stated_micro=$(awk -v s="$stated" 'BEGIN { split(s, p, "."); f = p[2] "000000"; printf "%d", p[1] * 1000000 + substr(f, 1, 6) }')
+  stated_micro=$(to_micro "$stated")
   (( micro <= stated_micro )) || fail "proved bound $bound ulp exceeds the stated $stated ulp ($rounding) in src/exp_error_bounds.h"
   echo "stated $stated ulp in src/exp_error_bounds.h: holds"
 fi
 if [ -n "$worst_program" ]; then
   read -r found_error found_x found_tail <<<"$("$worst_program" error "$worst_table" "$tail_arg" "$rounding")" ||
     fail "could not measure the worst inputs of $worst_table"
-  found_micro=$(awk -v s="$found_error" 'BEGIN { split(s, p, "."); f = p[2] "000000"; printf "%d", p[1] * 1000000 + substr(f, 1, 6) }')
+  found_micro=$(to_micro "$found_error")
   (( found_micro <= micro )) ||
     fail "unsound model: x = $found_x, tail = $found_tail has error $found_error ulp, above the proved $bound ulp"
   echo "worst input of $(basename "$worst_table"): $found_error ulp at x = $found_x, tail = $found_tail: within the proved bound"

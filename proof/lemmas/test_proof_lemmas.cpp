@@ -1,6 +1,6 @@
 // Exhaustive checks, in small binary formats, of the hand lemmas the error-bound proof uses.
 //
-// The proof (proof/*.g, proof/*.sollya, docs/proof.md) leans on a few facts about the
+// The proof (the model proof/model/emit_model.cpp generates, proof/*.sollya, docs/proof.md) leans on a few facts about the
 // reduction and the last additions that Gappa does not derive by itself.  Each is stated
 // for a p-bit binary format with rounding to nearest, ties to even; here p is small, every
 // input of the format in the range the lemma covers is enumerated, and the arithmetic is

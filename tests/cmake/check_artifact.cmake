@@ -52,7 +52,7 @@ endif()
 # libm's fma (EXPECT_FMA_CALLS relocations against fma, or of FMA_CALL_REGEX where a call
 # carries more than one).  More instructions mean the compiler contracted something;
 # fewer, or calls where instructions are due, that a fused step became something else.
-# A load-time choice holds two versions: 6 instructions and 6 software-fma calls.
+# A build with the run-time choice holds two versions: 6 instructions and 6 software-fma calls.
 function(check_fused_steps relocation)
   if(NOT FMA_CALL_REGEX)
     set(FMA_CALL_REGEX "${relocation}[ \t]+fma(@[A-Za-z_0-9.]+)?([-+]0x[0-9a-f]+)?\n")
