@@ -31,6 +31,11 @@
 //                           conversion to a 32-bit integer (|t| < 2^11 on the main path)
 //   to_double(k)            k as a binary64 value (exact)
 //   scale(y, k)             y * 2^k rounded once, as scalb(y, k) gives it
+// and may provide
+//   fused_for_truncation(x, log2e, half)
+//                           a value that truncates to the whole number fused(x, log2e,
+//                           half) truncates to, with the same flags (the scalar
+//                           vocabulary over the software fma: it avoids a call)
 //
 // The build compiles these files with -ffp-contract=off -fno-fast-math -frounding-math,
 // so that the compiler neither fuses nor reorders anything; the fused steps are explicit.
@@ -55,6 +60,17 @@ static_assert(FLT_EVAL_METHOD == 0, "excess precision (x87) would double-round: 
 
 namespace expd_detail {
 
+// fused(a, b, c) where only its truncation is used: the vocabulary's
+// fused_for_truncation where it has one.
+template <class L>
+[[gnu::always_inline]] inline typename L::Vec fused_for_truncation(typename L::Vec a, typename L::Vec b, typename L::Vec c)
+{
+    if constexpr (requires { L::fused_for_truncation(a, b, c); })
+        return L::fused_for_truncation(a, b, c);
+    else
+        return L::fused(a, b, c);
+}
+
 // The reduced argument: k and the pieces of r = r_head - r_low.
 template <class L>
 struct Reduction {
@@ -69,7 +85,7 @@ template <class L>
     using V = typename L::Vec;
     // Add +-1/2 in one fused step, then truncate toward zero.
     const V half = L::half_with_sign_of(x);
-    const V t = L::fused(x, L::constant(log2e), half);
+    const V t = fused_for_truncation<L>(x, L::constant(log2e), half);
     const typename L::Whole k_whole = L::truncate(t);
     const V k = L::to_double(k_whole);  // exact: |k| <= 1084
 

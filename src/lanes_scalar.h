@@ -174,6 +174,32 @@ struct ScalarLanes {
 #endif
         }
     }
+#if EXPD_USE_SOFT_FMA
+    // t for k = truncate(t), without the software fma in the common case: only k is
+    // used, so t may be any value that truncates to the same integer with the same flags
+    // as fused(x, log2e, half).  The estimate x*log2e + half, rounded twice in the caller's mode, lies
+    // within 2^-41 of the exact x*log2e + half (each rounding is below one ulp, and both
+    // values are below 2^11), and the fused t within 2^-42.  When the estimate is more
+    // than 2^-36 from every integer, all three lie strictly between the same two
+    // integers: the same k, and neither t nor the estimate is whole, so both truncations
+    // raise inexact.  The two roundings raise inexact exactly when the fused one does:
+    // an inexact product has bits below the ulp of the larger sum (half has the
+    // product's sign, and the sum's ulp divides 1/2), and an exact product leaves one
+    // rounding, the fused one.  |x| >= 2^-896 keeps the product normal (no underflow).
+    // Otherwise (tiny x, or t near an integer) the fused operation decides.  The
+    // fraction and the comparisons are exact and quiet.
+    [[gnu::always_inline]] static double fused_for_truncation(double x, double log2e_value, double half)
+    {
+        // x is tested first, so that the product is never formed for a tiny x.
+        if ((std::bit_cast<std::uint64_t>(x) & 0x7FF0000000000000) >= 0x07F0000000000000) [[likely]] {
+            const double estimate = x * log2e_value + half;
+            const double fraction = std::fabs(estimate - to_double(truncate(estimate)));
+            if (fraction > 0x1p-36 && fraction < 1.0 - 0x1p-36) [[likely]]
+                return estimate;
+        }
+        return fused(x, log2e_value, half);
+    }
+#endif
     [[gnu::always_inline]] static double to_double(Whole k)
     {
 #if EXPD_CONSTANTS_FROM_ONE_BASE

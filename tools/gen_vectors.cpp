@@ -208,11 +208,12 @@ void add_range_limits(Cases& out, Rounding mode)
         }
 }
 
-// For every boundary (j + 1/2)*ln2 between two k the reduction produces: the doubles
-// around it where k actually switches, with one neighbour on each side.
-void add_reduction_boundaries(Cases& out)
+// For every boundary (j + 1/2)*ln2 between two k the reduction produces (every stride-th
+// one): the doubles around it where k actually switches in this mode, with one neighbour
+// on each side.  The rounding of t moves the switch by an ulp or two between modes.
+void add_reduction_boundaries(Cases& out, Rounding mode, int stride)
 {
-    for (int j = k_min; j < k_max; ++j) {
+    for (int j = k_min; j < k_max; j += stride) {
         const double b = multiple_of_ln2(j + 0.5);  // j + 0.5 is exact
         const int span = 4;
         std::vector<double> xs;
@@ -220,19 +221,21 @@ void add_reduction_boundaries(Cases& out)
             xs.push_back(step_ulps(b, i));  // ascending in value
         bool switched = false;
         for (std::size_t i = 1; i < xs.size(); ++i) {
-            if (expd_ref::exp_steps(xs[i - 1], 0.0).k != expd_ref::exp_steps(xs[i], 0.0).k) {
+            if (expd_ref::exp_steps(xs[i - 1], 0.0, mode).k != expd_ref::exp_steps(xs[i], 0.0, mode).k) {
                 if (i >= 2)
-                    out.add(xs[i - 2], 0.0, "k-boundary");
-                out.add(xs[i - 1], 0.0, "k-boundary");
-                out.add(xs[i], 0.0, "k-boundary");
+                    out.add(xs[i - 2], 0.0, "k-boundary", mode);
+                out.add(xs[i - 1], 0.0, "k-boundary", mode);
+                out.add(xs[i], 0.0, "k-boundary", mode);
                 if (i + 1 < xs.size())
-                    out.add(xs[i + 1], 0.0, "k-boundary");
+                    out.add(xs[i + 1], 0.0, "k-boundary", mode);
                 switched = true;
             }
         }
         if (!switched)
             std::fprintf(stderr, "gen_vectors: k does not switch near (%d + 1/2)*ln2\n", j);
     }
+    if (mode != Rounding::nearest)
+        return;
     // Just inside +-ln2/2, where k leaves 0.
     out.add(multiple_of_ln2(0.5), 0.0, "k-boundary");
     out.add(multiple_of_ln2(-0.5), 0.0, "k-boundary");
@@ -619,7 +622,7 @@ int main(int argc, char** argv)
     add_special_values(cases, Rounding::nearest);
     add_range_limits(cases, Rounding::nearest);
     add_vector_domain_edges(cases, Rounding::nearest);
-    add_reduction_boundaries(cases);
+    add_reduction_boundaries(cases, Rounding::nearest, 1);
     add_random(cases, rng, 1500, Rounding::nearest, "random-");
     add_subnormal_results(cases, rng, 1000, Rounding::nearest);
     add_exact_subnormal_scaling(cases, rng, 40);
@@ -636,6 +639,8 @@ int main(int argc, char** argv)
         return 1;
     for (Rounding m : {Rounding::upward, Rounding::downward, Rounding::toward_zero})
         add_huge_tails(cases, m);
+    for (Rounding m : {Rounding::upward, Rounding::downward, Rounding::toward_zero})
+        add_reduction_boundaries(cases, m, 7);
 
     std::FILE* f = std::fopen(argv[1], "w");
     if (!f) {
