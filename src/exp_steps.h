@@ -36,6 +36,9 @@
 //                           a value that truncates to the whole number fused(x, log2e,
 //                           half) truncates to, with the same flags (the scalar
 //                           vocabulary over the software fma: it avoids a call)
+//   k_ln2_tail_minus(k, tail)
+//                           fused_sub(k, ln2_tail, tail) by other means, for a whole k
+//                           with |k| <= 1084 (the same vocabulary)
 //
 // The build compiles these files with -ffp-contract=off -fno-fast-math -frounding-math,
 // so that the compiler neither fuses nor reorders anything; the fused steps are explicit.
@@ -71,6 +74,16 @@ template <class L>
         return L::fused(a, b, c);
 }
 
+// k*ln2_tail - tail rounded once: the vocabulary's k_ln2_tail_minus where it has one.
+template <class L>
+[[gnu::always_inline]] inline typename L::Vec k_ln2_tail_minus(typename L::Vec k, typename L::Vec tail)
+{
+    if constexpr (requires { L::k_ln2_tail_minus(k, tail); })
+        return L::k_ln2_tail_minus(k, tail);
+    else
+        return L::fused_sub(k, L::constant(ln2_tail), tail);
+}
+
 // The reduced argument: k and the pieces of r = r_head - r_low.
 template <class L>
 struct Reduction {
@@ -92,7 +105,7 @@ template <class L>
     // |k| < 2^11 and ln2_head has 32 significant bits: k*ln2_head is exact, and so is
     // the subtraction (the cancellation keeps it representable).
     const V r_head = L::sub(x, L::mul(k, L::constant(ln2_head)));
-    const V r_low = L::fused_sub(k, L::constant(ln2_tail), tail);  // k*ln2_tail - tail, one rounding
+    const V r_low = k_ln2_tail_minus<L>(k, tail);  // k*ln2_tail - tail, one rounding
     const V r = L::sub(r_head, r_low);
     return {k_whole, r_head, r_low, r};
 }

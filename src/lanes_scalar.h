@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "exp_constants.h"
+#include "fused_by_plain_operations.h"
 #include "soft_fma.h"
 
 #if defined(_WIN32)
@@ -151,7 +152,17 @@ struct ScalarLanes {
         return std::copysign(0.5, x);
 #endif
     }
+#if EXPD_USE_SOFT_FMA
+    // Over the software fma, the Horner steps and k*ln2_tail - tail take plain operations
+    // where those provably round as the fused step does (fused_by_plain_operations.h).
+    [[gnu::always_inline]] static double fused(double a, double b, double c) { return fused_small_product(a, b, c); }
+    [[gnu::always_inline]] static double k_ln2_tail_minus(double k, double tail)
+    {
+        return fused_whole_times_ln2_tail_minus(k, tail);
+    }
+#else
     [[gnu::always_inline]] static double fused(double a, double b, double c) { return expd_detail::fused(a, b, c); }
+#endif
     [[gnu::always_inline]] static double fused_sub(double a, double b, double c) { return expd_detail::fused(a, b, -c); }
     [[gnu::always_inline]] static double mul(double a, double b) { return a * b; }
     [[gnu::always_inline]] static double sub(double a, double b) { return a - b; }
@@ -197,7 +208,7 @@ struct ScalarLanes {
             if (fraction > 0x1p-36 && fraction < 1.0 - 0x1p-36) [[likely]]
                 return estimate;
         }
-        return fused(x, log2e_value, half);
+        return expd_detail::fused(x, log2e_value, half);
     }
 #endif
     [[gnu::always_inline]] static double to_double(Whole k)

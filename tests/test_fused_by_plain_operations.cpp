@@ -1,0 +1,243 @@
+// The fused steps by plain operations (fused_by_plain_operations.h) against the software
+// fma, itself held to the instruction by test_soft_fma: the same bits in every rounding
+// mode, and the same flags but for inexact, which they may add (never drop).
+//
+// Cases, by the fault they catch: sums within a few ulps of the product of a rounding
+// point (a double or a midpoint), where the plain sum rounds the other way and only the
+// margin of the test sends them to the fused operation; the kernel's own operand shapes;
+// operands at the edges of the exponent bounds (an overflow or underflow of the plain
+// product or sum, absent from the fused one); and special operands.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "exp_constants.h"
+#include "fused_by_plain_operations.h"
+#include "soft_fma.h"
+#include "support/fenv_access.h"
+#include "support/fp_bits.h"
+#include "support/rounding_modes.h"
+
+#pragma STDC FENV_ACCESS ON
+
+namespace {
+
+using namespace expd_test;
+using Random = std::mt19937_64;
+
+struct Case {
+    double a, b, c;  // a*b + c; for k*ln2_tail - tail: a = k, c = -tail
+};
+
+double ulp(double v) { return std::nextafter(std::fabs(v), std::numeric_limits<double>::infinity()) - std::fabs(v); }
+double uniform(Random& rng, double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); }
+double step(double v, int n)
+{
+    for (; n > 0; --n)
+        v = std::nextafter(v, std::numeric_limits<double>::infinity());
+    for (; n < 0; ++n)
+        v = std::nextafter(v, -std::numeric_limits<double>::infinity());
+    return v;
+}
+
+// The places a rounding can change near c: D a double some 2^-13 to 2^-8 of c away from c
+// (the small term's reach in the kernel's steps), and D + j*ulp(D)/4, j = 0..3, which
+// holds D itself, the midpoint above it and the quarter points between (the points of a
+// power of two's finer spacing below it).  Returns M - c, exact.
+double offset_to_rounding_point(Random& rng, double c, int j)
+{
+    const double d = c + c * uniform(rng, -0x1p-8, 0x1p-8);  // rounded: any double near there
+    return (d - c) + j * (ulp(d) / 4);                        // both exact (Sterbenz; few bits)
+}
+
+// Horner-shaped operands: c + a*b lands within a few ulps of a*b of a rounding point.
+std::vector<Case> horner_near_rounding_points()
+{
+    std::vector<Case> cases;
+    Random rng(20261226);
+    const double coefficients[] = {expd_detail::exp_coef1, expd_detail::exp_coef2, expd_detail::exp_coef3,
+                                   expd_detail::exp_coef4, 1.0, -0x1.8p-3};
+    for (int i = 0; i < 6000; ++i) {
+        const double c = coefficients[i % 6];
+        const double a = uniform(rng, 0x1p-6, 0.16);  // s = r*r
+        for (int j = 0; j < 4; ++j) {
+            const double b = offset_to_rounding_point(rng, c, j) / a;
+            for (int n = -3; n <= 3; ++n)
+                cases.push_back({a, step(b, n), c});
+        }
+    }
+    return cases;
+}
+
+// Products from 2^-8 of c to 2^9 times c, of either sign: past the bound on |a*b| the
+// distances from c to the rounding points are no longer doubles, and where the product
+// leads its own rounding error moves the sum.
+std::vector<Case> comparable_magnitudes()
+{
+    std::vector<Case> cases;
+    Random rng(20261229);
+    for (int i = 0; i < 40000; ++i) {
+        const double c = std::ldexp(uniform(rng, 1.0, 2.0), std::uniform_int_distribution<int>(-30, 30)(rng));
+        const double a = uniform(rng, 1.0, 2.0), u = std::ldexp(uniform(rng, 1.0, 2.0), 8 - (i % 17));
+        const double b = c * (i % 2 ? u : -u) / a;
+        for (int n = -1; n <= 1; ++n)
+            cases.push_back({a, step(b, n), c});
+    }
+    return cases;
+}
+
+// k*ln2_tail - tail within a few ulps of the small part of a rounding point.
+std::vector<Case> low_part_near_rounding_points()
+{
+    std::vector<Case> cases;
+    Random rng(20261227);
+    for (int i = 0; i < 6000; ++i) {
+        const double k = std::uniform_int_distribution<int>(-1084, 1033)(rng);
+        if (k == 0)
+            continue;
+        const double head = k * expd_detail::ln2_tail_head;
+        for (int j = 0; j < 4; ++j) {
+            // tail = k*ln2_tail_tail - (M - head): then k*ln2_tail - tail = M, up to the
+            // rounding of tail.
+            const double tail = k * expd_detail::ln2_tail_tail - offset_to_rounding_point(rng, head, j);
+            for (int n = -3; n <= 3; ++n)
+                cases.push_back({k, expd_detail::ln2_tail, -step(tail, n)});
+        }
+    }
+    return cases;
+}
+
+// The kernel's own operands: the Horner chain on s = r*r, |r| < 0.4, and k*ln2_tail - tail
+// with the tails of a double-double and within the contract.
+std::vector<Case> kernel_shapes(std::vector<Case>& low_parts)
+{
+    std::vector<Case> horner;
+    Random rng(20261228);
+    const double coefficients[] = {expd_detail::exp_coef5, expd_detail::exp_coef4, expd_detail::exp_coef3,
+                                   expd_detail::exp_coef2, expd_detail::exp_coef1};
+    for (int i = 0; i < 50000; ++i) {
+        const double r = uniform(rng, -0.4, 0.4), s = r * r;
+        double poly = coefficients[0];
+        for (int j = 1; j < 5; ++j) {
+            horner.push_back({poly, s, coefficients[j]});
+            poly = expd_detail::soft_fma(poly, s, coefficients[j]);
+        }
+        const double k = std::uniform_int_distribution<int>(-1084, 1033)(rng);
+        const double x = uniform(rng, -745.0, 709.0);
+        for (const double tail : {0.0, x * 0x1p-53 * uniform(rng, 0, 1), uniform(rng, -1.0 / 32, 1.0 / 32)})
+            low_parts.push_back({k, expd_detail::ln2_tail, -tail});
+    }
+    return horner;
+}
+
+// Operands at the bounds the functions test before any plain operation, and beyond them:
+// products and sums near overflow and underflow, subnormal and zero operands, specials.
+std::vector<Case> edges(std::vector<Case>& low_parts)
+{
+    std::vector<Case> cases;
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const double big = std::numeric_limits<double>::max();
+    const double specials[] = {0.0, -0.0, 0x1p-1074, -0x1p-1022, 0x1.8p-970, 0x1p-960, 0x1p-961, 0x1p-481, 0x1p-480,
+                               1e-300, 0x1p962, 0x1p977, 0x1p978, 1e300, big, -big, inf, -inf, nan};
+    const double coefficients[] = {expd_detail::exp_coef1, expd_detail::exp_coef4, 0x1p-959, 0x1p-960, 0x1.fffp976,
+                                   0x1p977, big};
+    for (double a : specials)
+        for (double b : specials)
+            for (double c : coefficients) {
+                cases.push_back({a, b, c});
+                cases.push_back({a, b, -c});
+                cases.push_back({a, 0.1, c});
+            }
+    for (double k : {1.0, -1.0, 1084.0, -1084.0, 0.0, -0.0})
+        for (double tail : specials)
+            for (double sign : {1.0, -1.0})
+                low_parts.push_back({k, expd_detail::ln2_tail, sign * tail});
+    return cases;
+}
+
+struct Outcome {
+    double value;
+    int flags;
+};
+
+template <class F>
+Outcome run(F f, const Case& c)
+{
+    volatile double a = c.a, b = c.b, cc = c.c;
+    clear_flags(all_fp_flags);
+    volatile double value = f(a, b, cc);
+    return {value, test_flags(all_fp_flags)};
+}
+
+double small_product(double a, double b, double c) { return expd_detail::fused_small_product(a, b, c); }
+double low_part(double k, double, double minus_tail) { return expd_detail::fused_whole_times_ln2_tail_minus(k, -minus_tail); }
+
+// Every case in every mode against soft_fma; returns the number of comparisons.
+template <class F>
+long expect_fused_results(F f, const std::vector<Case>& cases, const char* what)
+{
+    for (const RoundingMode& m : rounding_modes) {
+        long value_misses = 0, flag_misses = 0;
+        std::string first_value, first_flags;
+        set_rounding(m.fe);
+        for (const Case& c : cases) {
+            const Outcome want = run(expd_detail::soft_fma, c);
+            const Outcome got = run(f, c);
+            const std::string where = "(" + hex(c.a) + ", " + hex(c.b) + ", " + hex(c.c) + ")";
+            if (!same_bits(got.value, want.value) && value_misses++ == 0)
+                first_value = where + " = " + hex(got.value) + ", fused " + hex(want.value);
+            const bool flags_agree = (got.flags & ~FE_INEXACT) == (want.flags & ~FE_INEXACT) &&
+                                     (!(want.flags & FE_INEXACT) || (got.flags & FE_INEXACT));
+            if (!flags_agree && flag_misses++ == 0)
+                first_flags = where + " flags " + std::to_string(got.flags) + ", fused " + std::to_string(want.flags);
+        }
+        set_rounding(FE_TONEAREST);
+        EXPECT_EQ(value_misses, 0) << what << ", " << m.name << ": " << value_misses << " of " << cases.size()
+                                   << " differ; first " << first_value;
+        EXPECT_EQ(flag_misses, 0) << what << ", " << m.name << ": " << flag_misses << " of " << cases.size()
+                                  << " flag sets differ; first " << first_flags;
+    }
+    return 4 * static_cast<long>(cases.size());
+}
+
+TEST(FusedByPlainOperations, HornerStepsRoundAsTheFusedOperation)
+{
+    std::vector<Case> low_parts;
+    expect_fused_results(small_product, horner_near_rounding_points(), "near rounding points");
+    expect_fused_results(small_product, comparable_magnitudes(), "products from 2^-8 |c| to 2^9 |c|");
+    expect_fused_results(small_product, kernel_shapes(low_parts), "the kernel's Horner steps");
+    expect_fused_results(small_product, edges(low_parts), "exponent bounds and specials");
+}
+
+TEST(FusedByPlainOperations, LowPartRoundsAsTheFusedOperation)
+{
+    std::vector<Case> low_parts;
+    (void)kernel_shapes(low_parts);
+    (void)edges(low_parts);
+    expect_fused_results(low_part, low_part_near_rounding_points(), "near rounding points");
+    expect_fused_results(low_part, low_parts, "the kernel's k and tails, bounds and specials");
+}
+
+// The hard cases are hard: with the plain sum taken unconditionally, some of them round
+// the other way (else the cases above would not show that the margin matters).
+TEST(FusedByPlainOperations, PlainSumsAloneWouldDifferNearRoundingPoints)
+{
+    long differ = 0;
+    for (const RoundingMode& m : rounding_modes) {
+        set_rounding(m.fe);
+        for (const Case& c : horner_near_rounding_points()) {
+            volatile double a = c.a, b = c.b, cc = c.c;
+            const double plain = cc + a * b;
+            differ += !same_bits(plain, expd_detail::soft_fma(a, b, cc));
+        }
+        set_rounding(FE_TONEAREST);
+    }
+    EXPECT_GT(differ, 100);
+}
+
+}  // namespace
