@@ -372,10 +372,65 @@ inline double rounded_to_double(std::int64_t v)
     return result;
 }
 
+// The plain-sum path, for |a*b| far below |c| (the kernel's Horner steps): p_hat = a*b
+// and sum = c + p_hat, each rounded once in the caller's mode, are the fused result and
+// its flags unless c + p_hat is itself a rounding point.
+//
+// Why (off_rounding_points): c exact, p = a*b, p_hat = p rounded once, |p_hat| <= 2^-4 |c|.
+// Each of the four roundings is constant strictly between consecutive rounding points
+// (the doubles and the midpoints between them); near sum these are sum + j*g,
+// g = ulp(sum)/4 (the spacing halves below a power of two).  Their distances to c,
+// T_j = (sum - c) + j*g, are doubles: multiples of g (so is c, within a factor 2 of sum)
+// below 2^52 g in magnitude.  A rounding is monotone and leaves a double unchanged, so p
+// and p_hat lie on the same side of every T_j unless p_hat is one of them: when c + p_hat
+// is not a rounding point, c + p and c + p_hat lie between the same two, and c + p rounds
+// to sum in every mode.  e = c + p_hat - sum = p_hat - (sum - c) is formed exactly:
+// sum - c by Sterbenz, and e is a multiple of ulp(p_hat) below ulp(sum) <= 2 ulp(c), at
+// most 2^53 ulp(p_hat) when p_hat is no more than 52 binades below c.  c + p_hat is not
+// a rounding point when e is not a multiple of g' = ulp(c)/8, a power of two that divides
+// g: |e|/g' (below 16; the scaling, the truncation and the fraction are exact) is not a
+// whole number.
+//
+// Flags: bounds on the operands' exponents, tested before any plain operation, keep
+// every operation from overflowing or underflowing, and keep |p| < |c|/2: then if c + p
+// is a double D, p = D - c is one too (Sterbenz), so p_hat = p and c + p_hat = D are
+// exact, and the plain operations raise inexact only where the fused one does, whether
+// or not the test passes.  Where it passes the result and its flags (inexact) are the
+// fused operation's.
+inline int exponent_field(double v) { return static_cast<int>((std::bit_cast<std::uint64_t>(v) >> 52) & 0x7FF); }
+inline double power_of_two_from_field(int field) { return std::bit_cast<double>(static_cast<std::uint64_t>(field) << 52); }
+
+// Whether c + p_hat, whose rounding is sum, lies off every rounding point, for c with an
+// exponent field from 55 to 1999 and p_hat 5 to 52 binades below c (|p_hat| <= 2^-4 |c|):
+// the callers establish these.
+[[gnu::always_inline]] inline bool off_rounding_points(double c, double p_hat, double sum)
+{
+    const double z = sum - c;    // exact
+    const double e = p_hat - z;  // exact: (c + p_hat) - sum
+    const double w = std::fabs(e) * power_of_two_from_field(2101 - exponent_field(c));  // |e|/g', exact
+    return w - static_cast<double>(static_cast<std::int32_t>(w)) != 0.0;               // the fraction, exact
+}
+
+// a*b + c by the plain-sum path: true with the result, or false (and nothing raised).
+[[gnu::always_inline]] inline bool fused_by_plain_sum(double a, double b, double c, double& result)
+{
+    const int a_field = exponent_field(a), b_field = exponent_field(b), c_field = exponent_field(c);
+    // a and b normal, c in [2^-959, 2^977), and E(a) + E(b) from E(c) - 52 to E(c) - 6:
+    // then |a*b| is in [2^(E(c) - 52), 2^(E(c) - 4)), and p_hat in the same interval
+    // closed: normal, at most 2^-4 |c| and at most 52 binades below c.
+    const bool in_range = (static_cast<unsigned>(a_field - 1) < 2046u) & (static_cast<unsigned>(b_field - 1) < 2046u) &
+                          (static_cast<unsigned>(c_field - 64) < 1936u) &
+                          (static_cast<unsigned>(a_field + b_field - c_field - 971) <= 46u);
+    if (!in_range)
+        return false;
+    const double p_hat = a * b;
+    result = c + p_hat;
+    return off_rounding_points(c, p_hat, result);
+}
+
 }  // namespace soft_fma_internal
 
-// a*b + c rounded once; see the top of this file for the flags and the NaN rules.  Not
-// inlined: the kernel calls it once per fused step, and the calls are what one counts.
+// a*b + c rounded once by integer arithmetic: soft_fma without its plain-sum path.
 //
 // The fast path takes normal a and b, a normal or zero c, and a result of at least about
 // 2^-962 (every operand and result of the kernel's steps); anything else goes to
@@ -399,7 +454,7 @@ inline double rounded_to_double(std::int64_t v)
 // exactly when it rounds; the multiplication by a power of two after it is exact, or
 // overflows as the fused operation does (the rounded value past the largest finite one).
 // No division, no loop, no branch on the rounding.
-[[gnu::noinline]] inline double soft_fma(double a, double b, double c)
+[[gnu::noinline]] inline double soft_fma_by_integers(double a, double b, double c)
 {
     using namespace soft_fma_internal;
     constexpr std::uint64_t implicit_bit = std::uint64_t{1} << 52, fraction_mask = implicit_bit - 1;
@@ -471,6 +526,18 @@ inline double rounded_to_double(std::int64_t v)
     const double rounded = rounded_to_double(negative ? -static_cast<std::int64_t>(magnitude)
                                                       : static_cast<std::int64_t>(magnitude));
     return rounded * std::bit_cast<double>(static_cast<std::uint64_t>(scale_field) << 52);
+}
+
+// a*b + c rounded once; see the top of this file for the flags and the NaN rules.  The
+// plain-sum path first (operands like the kernel's Horner steps), then the integer paths.
+// Not inlined: the kernel calls it where its own plain operations do not settle a step,
+// and the calls are what one counts.
+[[gnu::noinline]] inline double soft_fma(double a, double b, double c)
+{
+    double plain_sum;
+    if (soft_fma_internal::fused_by_plain_sum(a, b, c, plain_sum)) [[likely]]
+        return plain_sum;
+    return soft_fma_by_integers(a, b, c);
 }
 
 }  // namespace expd_detail

@@ -1,6 +1,7 @@
-// The fused steps by plain operations (fused_by_plain_operations.h) against the software
-// fma, itself held to the instruction by test_soft_fma: the same bits in every rounding
-// mode, and the same flags but for inexact, which they may add (never drop).
+// The fused steps by plain operations (soft_fma's plain-sum path and the kernel's uses of
+// it, fused_by_plain_operations.h) against the software fma's integer paths, themselves
+// held to the instruction by test_soft_fma: the same bits and the same flags in every
+// rounding mode, on every target (with or without an FMA instruction).
 //
 // Cases, by the fault they catch: sums within a few ulps of the product of a rounding
 // point (a double or a midpoint), where the plain sum rounds the other way and only the
@@ -177,7 +178,7 @@ Outcome run(F f, const Case& c)
 double small_product(double a, double b, double c) { return expd_detail::fused_small_product(a, b, c); }
 double low_part(double k, double, double minus_tail) { return expd_detail::fused_whole_times_ln2_tail_minus(k, -minus_tail); }
 
-// Every case in every mode against soft_fma; returns the number of comparisons.
+// Every case in every mode against the integer paths; returns the number of comparisons.
 template <class F>
 long expect_fused_results(F f, const std::vector<Case>& cases, const char* what)
 {
@@ -186,14 +187,12 @@ long expect_fused_results(F f, const std::vector<Case>& cases, const char* what)
         std::string first_value, first_flags;
         set_rounding(m.fe);
         for (const Case& c : cases) {
-            const Outcome want = run(expd_detail::soft_fma, c);
+            const Outcome want = run(expd_detail::soft_fma_by_integers, c);
             const Outcome got = run(f, c);
             const std::string where = "(" + hex(c.a) + ", " + hex(c.b) + ", " + hex(c.c) + ")";
             if (!same_bits(got.value, want.value) && value_misses++ == 0)
                 first_value = where + " = " + hex(got.value) + ", fused " + hex(want.value);
-            const bool flags_agree = (got.flags & ~FE_INEXACT) == (want.flags & ~FE_INEXACT) &&
-                                     (!(want.flags & FE_INEXACT) || (got.flags & FE_INEXACT));
-            if (!flags_agree && flag_misses++ == 0)
+            if (got.flags != want.flags && flag_misses++ == 0)
                 first_flags = where + " flags " + std::to_string(got.flags) + ", fused " + std::to_string(want.flags);
         }
         set_rounding(FE_TONEAREST);
@@ -208,10 +207,14 @@ long expect_fused_results(F f, const std::vector<Case>& cases, const char* what)
 TEST(FusedByPlainOperations, HornerStepsRoundAsTheFusedOperation)
 {
     std::vector<Case> low_parts;
-    expect_fused_results(small_product, horner_near_rounding_points(), "near rounding points");
-    expect_fused_results(small_product, comparable_magnitudes(), "products from 2^-8 |c| to 2^9 |c|");
-    expect_fused_results(small_product, kernel_shapes(low_parts), "the kernel's Horner steps");
-    expect_fused_results(small_product, edges(low_parts), "exponent bounds and specials");
+    const std::vector<Case> families[] = {horner_near_rounding_points(), comparable_magnitudes(),
+                                          kernel_shapes(low_parts), edges(low_parts)};
+    const char* names[] = {"near rounding points", "products from 2^-8 |c| to 2^9 |c|", "the kernel's Horner steps",
+                           "exponent bounds and specials"};
+    for (int i = 0; i < 4; ++i) {
+        expect_fused_results(small_product, families[i], names[i]);
+        expect_fused_results(expd_detail::soft_fma, families[i], names[i]);  // the same path, in the call
+    }
 }
 
 TEST(FusedByPlainOperations, LowPartRoundsAsTheFusedOperation)
@@ -233,7 +236,7 @@ TEST(FusedByPlainOperations, PlainSumsAloneWouldDifferNearRoundingPoints)
         for (const Case& c : horner_near_rounding_points()) {
             volatile double a = c.a, b = c.b, cc = c.c;
             const double plain = cc + a * b;
-            differ += !same_bits(plain, expd_detail::soft_fma(a, b, cc));
+            differ += !same_bits(plain, expd_detail::soft_fma_by_integers(a, b, cc));
         }
         set_rounding(FE_TONEAREST);
     }

@@ -306,23 +306,28 @@ TEST(SoftFma, MatchesTheInstructionInEveryRoundingMode)
         set_rounding(m.mode);
         for (const Case& c : cases) {
             const Outcome want = run(fma_instruction, c);
-            const Outcome got = run(expd_detail::soft_fma, c);
-            const std::string where = "fma(" + hex(c.a) + ", " + hex(c.b) + ", " + hex(c.c) + ")";
-            if (!same_bits(got.value, want.value) && value_misses++ == 0)
-                first_value = where + " = " + hex(got.value) + ", instruction " + hex(want.value);
-            if (got.flags != want.flags && flag_misses++ == 0)
-                first_flags = where + " raised" + flag_names(got.flags) + ", instruction" + flag_names(want.flags);
+            // The whole function, and its integer paths alone (which the plain-sum path
+            // keeps from most c-ahead operands).
+            for (const auto f : {expd_detail::soft_fma, expd_detail::soft_fma_by_integers}) {
+                const Outcome got = run(f, c);
+                const std::string where = std::string(f == expd_detail::soft_fma ? "soft_fma" : "soft_fma_by_integers") +
+                                          "(" + hex(c.a) + ", " + hex(c.b) + ", " + hex(c.c) + ")";
+                if (!same_bits(got.value, want.value) && value_misses++ == 0)
+                    first_value = where + " = " + hex(got.value) + ", instruction " + hex(want.value);
+                if (got.flags != want.flags && flag_misses++ == 0)
+                    first_flags = where + " raised" + flag_names(got.flags) + ", instruction" + flag_names(want.flags);
+            }
         }
         set_rounding(FE_TONEAREST);
-        evaluations += static_cast<long>(cases.size());
-        EXPECT_EQ(value_misses, 0) << m.name << ": " << value_misses << " of " << cases.size()
+        evaluations += 2 * static_cast<long>(cases.size());
+        EXPECT_EQ(value_misses, 0) << m.name << ": " << value_misses << " of 2 x " << cases.size()
                                    << " results differ; first " << first_value;
-        EXPECT_EQ(flag_misses, 0) << m.name << ": " << flag_misses << " of " << cases.size()
+        EXPECT_EQ(flag_misses, 0) << m.name << ": " << flag_misses << " of 2 x " << cases.size()
                                   << " flag sets differ; first " << first_flags;
     }
     EXPECT_GE(evaluations, 1000000);
-    std::printf("[          ] %zu cases x 4 rounding modes = %ld comparisons of bits and flags\n", cases.size(),
-                evaluations);
+    std::printf("[          ] %zu cases x 4 rounding modes x 2 entry points = %ld comparisons of bits and flags\n",
+                cases.size(), evaluations);
 #endif
 }
 
