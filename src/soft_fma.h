@@ -8,12 +8,15 @@
 // subnormal result) in the caller's rounding mode gives the correctly rounded a*b + c.
 // Nothing is ever rounded twice, so the bits do not depend on the platform's own fma
 // (MinGW-w64's, for one, is not correctly rounded).  Normal operands with a normal result
-// take a shorter path of the same method (at soft_fma); soft_fma_general takes the rest.
+// take a shorter path of the same method (soft_fma_by_integers); soft_fma_general takes
+// the rest.  Before either, where |a*b| lies far below |c| (the kernel's Horner steps),
+// the plain product and sum, each rounded once, are the fused result whenever c plus the
+// rounded product is no rounding point, which one exact test decides (fused_by_plain_sum).
 //
 // The caller's rounding mode is never read or changed through the environment: where the
 // result is inexact, one floating-point operation of the same rounding shape decides the
 // last bit (and raises inexact): an addition on the general path, a conversion from a
-// 64-bit integer on the fast one.  The exception flags are those of one fused operation:
+// 64-bit integer on the fast one, the sum itself on the plain-sum path.  The exception flags are those of one fused operation:
 // inexact, overflow, underflow (tiny and inexact; tininess is detected as the target's
 // own arithmetic does: after rounding on x86, before rounding on Arm), invalid for inf*0
 // and inf - inf and for a signalling NaN operand.  They are raised by real floating-point
