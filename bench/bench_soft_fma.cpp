@@ -1,5 +1,6 @@
 // Cost of the kernel's software fused multiply-add beside the C library's fma and the
-// x86 FMA instruction.
+// x86 FMA instruction; soft_fma_by_integers is the same function without its plain-sum
+// path.
 //
 // Inputs are the kernel's own Horner step p*s + coef (s = r*r, |r| < 0.35) and random
 // operands of every magnitude; throughput is independent calls over an array, latency
@@ -88,10 +89,13 @@ void latency(benchmark::State& state, Fma f, const Operands* o)
 }
 
 BENCHMARK_CAPTURE(throughput, soft_fma/horner, expd_detail::soft_fma, &horner);
+BENCHMARK_CAPTURE(throughput, soft_fma_by_integers/horner, expd_detail::soft_fma_by_integers, &horner);
 BENCHMARK_CAPTURE(throughput, libm_fma/horner, libm_fma, &horner);
 BENCHMARK_CAPTURE(throughput, soft_fma/wide, expd_detail::soft_fma, &wide);
+BENCHMARK_CAPTURE(throughput, soft_fma_by_integers/wide, expd_detail::soft_fma_by_integers, &wide);
 BENCHMARK_CAPTURE(throughput, libm_fma/wide, libm_fma, &wide);
 BENCHMARK_CAPTURE(latency, soft_fma/horner, expd_detail::soft_fma, &horner);
+BENCHMARK_CAPTURE(latency, soft_fma_by_integers/horner, expd_detail::soft_fma_by_integers, &horner);
 BENCHMARK_CAPTURE(latency, libm_fma/horner, libm_fma, &horner);
 #if defined(__x86_64__)
 BENCHMARK_CAPTURE(throughput, instruction/horner, instruction_fma, &horner);
