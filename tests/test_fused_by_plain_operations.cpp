@@ -21,6 +21,7 @@
 #include "fused_by_plain_operations.h"
 #include "soft_fma.h"
 #include "support/fenv_access.h"
+#include "support/fma_call.h"
 #include "support/fp_bits.h"
 #include "support/rounding_modes.h"
 
@@ -31,9 +32,7 @@ namespace {
 using namespace expd_test;
 using Random = std::mt19937_64;
 
-struct Case {
-    double a, b, c;  // a*b + c; for k*ln2_tail - tail: a = k, c = -tail
-};
+using Case = FmaOperands;  // for k*ln2_tail - tail: a = k, b = ln2_tail, c = -tail
 
 double ulp(double v) { return std::nextafter(std::fabs(v), std::numeric_limits<double>::infinity()) - std::fabs(v); }
 double uniform(Random& rng, double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); }
@@ -161,20 +160,6 @@ std::vector<Case> edges(std::vector<Case>& low_parts)
     return cases;
 }
 
-struct Outcome {
-    double value;
-    int flags;
-};
-
-template <class F>
-Outcome run(F f, const Case& c)
-{
-    volatile double a = c.a, b = c.b, cc = c.c;
-    clear_flags(all_fp_flags);
-    volatile double value = f(a, b, cc);
-    return {value, test_flags(all_fp_flags)};
-}
-
 double small_product(double a, double b, double c) { return expd_detail::fused_small_product(a, b, c); }
 double low_part(double k, double, double minus_tail) { return expd_detail::fused_whole_times_ln2_tail_minus(k, -minus_tail); }
 
@@ -187,13 +172,13 @@ long expect_fused_results(F f, const std::vector<Case>& cases, const char* what)
         std::string first_value, first_flags;
         set_rounding(m.fe);
         for (const Case& c : cases) {
-            const Outcome want = run(expd_detail::soft_fma_by_integers, c);
-            const Outcome got = run(f, c);
+            const FmaOutcome want = call_with_flags(expd_detail::soft_fma_by_integers, c);
+            const FmaOutcome got = call_with_flags(f, c);
             const std::string where = "(" + hex(c.a) + ", " + hex(c.b) + ", " + hex(c.c) + ")";
             if (!same_bits(got.value, want.value) && value_misses++ == 0)
                 first_value = where + " = " + hex(got.value) + ", fused " + hex(want.value);
             if (got.flags != want.flags && flag_misses++ == 0)
-                first_flags = where + " flags " + std::to_string(got.flags) + ", fused " + std::to_string(want.flags);
+                first_flags = where + " raised" + fenv_flag_names(got.flags) + ", fused" + fenv_flag_names(want.flags);
         }
         set_rounding(FE_TONEAREST);
         EXPECT_EQ(value_misses, 0) << what << ", " << m.name << ": " << value_misses << " of " << cases.size()

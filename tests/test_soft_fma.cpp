@@ -20,6 +20,7 @@
 #include "exp_constants.h"
 #include "soft_fma.h"
 #include "support/fenv_access.h"
+#include "support/fma_call.h"
 #include "support/fp_bits.h"
 
 #pragma STDC FENV_ACCESS ON
@@ -35,9 +36,7 @@ namespace {
 
 using namespace expd_test;
 
-struct Case {
-    double a, b, c;
-};
+using Case = FmaOperands;
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -261,31 +260,6 @@ std::vector<Case> hard_cases()
 
 #endif  // EXPD_TEST_HAVE_FMA_INSTRUCTION
 
-struct Outcome {
-    double value;
-    int flags;
-};
-
-template <class F>
-Outcome run(F f, const Case& c)
-{
-    volatile double a = c.a, b = c.b, cc = c.c;
-    clear_flags(all_fp_flags);
-    volatile double value = f(a, b, cc);
-    return {value, test_flags(all_fp_flags)};
-}
-
-std::string flag_names(int f)
-{
-    std::string s;
-    if (f & FE_INVALID) s += " invalid";
-    if (f & FE_DIVBYZERO) s += " divbyzero";
-    if (f & FE_OVERFLOW) s += " overflow";
-    if (f & FE_UNDERFLOW) s += " underflow";
-    if (f & FE_INEXACT) s += " inexact";
-    return s.empty() ? " none" : s;
-}
-
 TEST(SoftFma, MatchesTheInstructionInEveryRoundingMode)
 {
 #if !defined(EXPD_TEST_HAVE_FMA_INSTRUCTION)
@@ -305,17 +279,17 @@ TEST(SoftFma, MatchesTheInstructionInEveryRoundingMode)
         std::string first_value, first_flags;
         set_rounding(m.mode);
         for (const Case& c : cases) {
-            const Outcome want = run(fma_instruction, c);
+            const FmaOutcome want = call_with_flags(fma_instruction, c);
             // The whole function, and its integer paths alone (which the plain-sum path
             // keeps from most c-ahead operands).
             for (const auto f : {expd_detail::soft_fma, expd_detail::soft_fma_by_integers}) {
-                const Outcome got = run(f, c);
+                const FmaOutcome got = call_with_flags(f, c);
                 const std::string where = std::string(f == expd_detail::soft_fma ? "soft_fma" : "soft_fma_by_integers") +
                                           "(" + hex(c.a) + ", " + hex(c.b) + ", " + hex(c.c) + ")";
                 if (!same_bits(got.value, want.value) && value_misses++ == 0)
                     first_value = where + " = " + hex(got.value) + ", instruction " + hex(want.value);
                 if (got.flags != want.flags && flag_misses++ == 0)
-                    first_flags = where + " raised" + flag_names(got.flags) + ", instruction" + flag_names(want.flags);
+                    first_flags = where + " raised" + fenv_flag_names(got.flags) + ", instruction" + fenv_flag_names(want.flags);
             }
         }
         set_rounding(FE_TONEAREST);
@@ -341,7 +315,7 @@ TEST(SoftFma, LeavesTheEnvironmentAlone)
             volatile double a = c.a, b = c.b, cc = c.c;
             raise_flags(all_fp_flags);
             (void)expd_detail::soft_fma(a, b, cc);
-            EXPECT_EQ(test_flags(all_fp_flags), all_fp_flags) << "cleared" << flag_names(all_fp_flags & ~test_flags(all_fp_flags));
+            EXPECT_EQ(test_flags(all_fp_flags), all_fp_flags) << "cleared" << fenv_flag_names(all_fp_flags & ~test_flags(all_fp_flags));
             EXPECT_EQ(get_rounding(), mode);
         }
         set_rounding(FE_TONEAREST);
