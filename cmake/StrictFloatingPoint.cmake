@@ -6,6 +6,10 @@
 #   -fno-fast-math      keeps NaN tests, signed zeros and the order of operations;
 #   -ffp-contract=off   no a*b+c contracted into a fused multiply-add behind our back;
 #   -frounding-math     no transformation that assumes round-to-nearest;
+#   -ffp-exception-behavior=maytrap (Clang)  no operation moved to where it could raise
+#                       a flag the code as written does not (above the exponent tests
+#                       that guard the portable version's plain operations; GCC keeps
+#                       -ftrapping-math, which -fno-fast-math restores);
 #   SSE2 math on 32-bit x86, where x87 excess precision would double-round.
 include_guard(GLOBAL)
 include(CheckCXXSourceCompiles)
@@ -13,6 +17,9 @@ include(CheckCXXSourceCompiles)
 set(_expd_fp_options "")
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   list(APPEND _expd_fp_options -fno-fast-math -ffp-contract=off -frounding-math)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    list(APPEND _expd_fp_options -ffp-exception-behavior=maytrap)
+  endif()
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86|X86|AMD64|x86_64)$" AND CMAKE_SIZEOF_VOID_P EQUAL 4)
     list(APPEND _expd_fp_options -msse2 -mfpmath=sse)
   endif()

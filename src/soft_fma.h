@@ -34,6 +34,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -161,7 +162,8 @@ inline U128 shift_right_sticky(U128 v, int n)
         return from_low(is_zero(v) ? 0u : 1u);
     const U128 kept = shift_right(v, n);
     const bool lost = !is_zero(subtract(v, shift_left(kept, n)));
-    return add(kept, from_low(lost ? 1u : 0u));
+    // OR, not add: an odd kept value plus one would carry into the bits it keeps.
+    return add(kept, from_low(lost && !(low(kept) & 1) ? 1u : 0u));
 }
 
 // m >> n rounded to an integer in the caller's rounding mode, for a value of sign
@@ -414,7 +416,8 @@ inline double power_of_two_from_field(int field) { return std::bit_cast<double>(
     return w - static_cast<double>(static_cast<std::int32_t>(w)) != 0.0;               // the fraction, exact
 }
 
-// a*b + c by the plain-sum path: true with the result, or false (and nothing raised).
+// a*b + c by the plain-sum path: true with the result, or false, having raised at most
+// inexact, and that only where the fused operation raises it.
 [[gnu::always_inline]] inline bool fused_by_plain_sum(double a, double b, double c, double& result)
 {
     const int a_field = exponent_field(a), b_field = exponent_field(b), c_field = exponent_field(c);

@@ -153,6 +153,19 @@ std::vector<Case> edges(std::vector<Case>& low_parts)
                 cases.push_back({a, b, -c});
                 cases.push_back({a, 0.1, c});
             }
+    // The seams of the exponent bounds: c's field from 50 to 66 (the path takes 64 and
+    // up) and from 1995 to 2003 (up to 1999), the product from 54 to 3 binades below c
+    // (the path takes 52 to 6 by the exponents).
+    Random rng(20261230);
+    for (int c_field = 50; c_field <= 2003; c_field = c_field == 66 ? 1995 : c_field + 1)
+        for (int gap = 3; gap <= 54; ++gap)
+            for (int i = 0; i < 4; ++i) {
+                const int ec = c_field - 1023, ea = std::uniform_int_distribution<int>(-40, -10)(rng);
+                const double a = std::ldexp(uniform(rng, 1.0, 2.0), ea);
+                const double b = std::ldexp(uniform(rng, 1.0, 2.0), ec - gap - ea);
+                const double c = std::ldexp(uniform(rng, 1.0, 2.0), ec);
+                cases.push_back({(i & 1) ? -a : a, b, (i & 2) ? -c : c});
+            }
     for (double k : {1.0, -1.0, 1084.0, -1084.0, 0.0, -0.0})
         for (double tail : specials)
             for (double sign : {1.0, -1.0})

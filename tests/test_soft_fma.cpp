@@ -5,7 +5,8 @@
 // tie (a wrong rounding rule or a lost sticky bit), cancellation of the product's high
 // bits by c (misaligned subtraction), c far below the product (sticky bits only),
 // results that are subnormal, at the edge of the normal range or past the largest
-// finite value (underflow and overflow flags, tininess), the shapes of the kernel's own
+// finite value (underflow and overflow flags, tininess), c ahead of the product near the
+// bottom of the normal range (a sticky bit that carries), the shapes of the kernel's own
 // fused steps, random bit patterns, and the special operands.
 #include <gtest/gtest.h>
 
@@ -162,6 +163,26 @@ std::vector<Case> hard_cases()
         const double c = (i & 2) ? from_bits(rng() % 4096) : 0.0;
         cases.push_back({(i & 1) ? -a : a, b, (i & 4) ? -c : c});
     }
+    // The general path with c ahead of the product and near the bottom of the normal
+    // range (c's exponent field at most 61, below what the fast path's scaling takes):
+    // the product, aligned to c, keeps an odd last bit and loses nonzero bits below it,
+    // which the sticky bit must record without carrying into the bits it keeps.  A long
+    // run of ones in the product, from a significand of ones times one of 1 + a few last
+    // bits, carries any such error up to the rounding place.
+    for (int i = 0; i < per_kind; ++i) {
+        const int ec = random_int(rng, -1022, -962), gap = random_int(rng, 2, 60), ea = random_int(rng, -60, 60);
+        const std::uint64_t ones = 0x001FFFFFFFFFFFFF & ~((std::uint64_t{1} << random_int(rng, 1, 8)) - 1);
+        const std::uint64_t one_and_a_bit = (std::uint64_t{1} << 52) | (rng() & 0xFF);
+        const double a = std::ldexp(static_cast<double>(ones), ea - 52);
+        const double b = std::ldexp(static_cast<double>(one_and_a_bit), ec - gap - ea - 52);
+        cases.push_back({(rng() & 1) ? -a : a, b, with_exponent(rng, ec)});
+    }
+    // Such cases found by a search against the instruction.
+    for (const std::uint64_t c_bits : {0x03dfffffffffffffu, 0x83dfffffffffffffu, 0x03d0000000000001u})
+        for (const std::uint64_t a_bits : {0x835ffffffffffffeu, 0x02affffffffffffeu, 0x41affffffffffffeu})
+            for (const std::uint64_t b_bits : {0x3e50000000000001u, 0xbf90000000000001u, 0x0090000000000001u})
+                cases.push_back({from_bits(a_bits), from_bits(b_bits), from_bits(c_bits)});
+
     // Overflowing and near-overflowing results.
     for (int i = 0; i < per_kind; ++i) {
         const int e = random_int(rng, 1020, 1025);
