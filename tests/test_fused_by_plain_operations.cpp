@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "exp_constants.h"
+#include "exp_steps.h"
+#include "lanes_scalar.h"
 #include "fused_by_plain_operations.h"
 #include "soft_fma.h"
 #include "support/fenv_access.h"
@@ -222,6 +224,42 @@ TEST(FusedByPlainOperations, LowPartRoundsAsTheFusedOperation)
     (void)edges(low_parts);
     expect_fused_results(low_part, low_part_near_rounding_points(), "near rounding points");
     expect_fused_results(low_part, low_parts, "the kernel's k and tails, bounds and specials");
+}
+
+// t for k = truncate(t): the portable vocabulary's two plain roundings (where it has them)
+// against the fused t, the same k and the same flags, around every switch of k (within
+// a few ulps of x and at 2^-36 from the integer, the estimate's own margin), near the
+// bound on tiny x, and for zeros and subnormals.
+TEST(FusedByPlainOperations, TruncationEstimateGivesTheFusedK)
+{
+    using L = expd_detail::ScalarLanes<expd_detail::Truncation::to_int32>;
+    std::vector<double> xs = {0.0, -0.0, 0x1p-1074, -0x1p-1022, 0x1p-897, 0x1p-896, -0x1p-896, 0x1.fffffffffffffp-897};
+    for (int n = -1085; n <= 1034; ++n)
+        for (const double offset : {0.0, 0x1p-36, -0x1p-36, 0x1.1p-36, -0x1.1p-36}) {
+            const double x0 = (n + 0.5 + offset) / expd_detail::log2e;
+            for (int i = -6; i <= 6; ++i)
+                xs.push_back(step(x0, i));
+        }
+    for (const RoundingMode& m : rounding_modes) {
+        long misses = 0;
+        std::string first;
+        set_rounding(m.fe);
+        for (const double x : xs) {
+            const double half = std::copysign(0.5, x);
+            volatile double xv = x;
+            clear_flags(all_fp_flags);
+            const std::int32_t got_k = L::truncate(expd_detail::fused_for_truncation<L>(xv, expd_detail::log2e, half));
+            const int got_flags = test_flags(all_fp_flags);
+            clear_flags(all_fp_flags);
+            const std::int32_t want_k = L::truncate(expd_detail::soft_fma_by_integers(xv, expd_detail::log2e, half));
+            const int want_flags = test_flags(all_fp_flags);
+            if ((got_k != want_k || got_flags != want_flags) && misses++ == 0)
+                first = "x=" + hex(x) + ": k " + std::to_string(got_k) + fenv_flag_names(got_flags) + ", fused " +
+                        std::to_string(want_k) + fenv_flag_names(want_flags);
+        }
+        set_rounding(FE_TONEAREST);
+        EXPECT_EQ(misses, 0) << m.name << ": " << misses << " of " << xs.size() << " differ; first " << first;
+    }
 }
 
 // The hard cases are hard: with the plain sum taken unconditionally, some of them round
