@@ -240,22 +240,25 @@ TEST(FusedByPlainOperations, TruncationEstimateGivesTheFusedK)
             for (int i = -6; i <= 6; ++i)
                 xs.push_back(step(x0, i));
         }
+    // k as a double (exact), so that call_with_flags stores it before reading the flags.
+    const auto estimated_k = [](double x, double log2e, double half) {
+        return static_cast<double>(L::truncate(expd_detail::fused_for_truncation<L>(x, log2e, half)));
+    };
+    const auto fused_k = [](double x, double log2e, double half) {
+        return static_cast<double>(L::truncate(expd_detail::soft_fma_by_integers(x, log2e, half)));
+    };
     for (const RoundingMode& m : rounding_modes) {
         long misses = 0;
         std::string first;
         set_rounding(m.fe);
         for (const double x : xs) {
-            const double half = std::copysign(0.5, x);
-            volatile double xv = x;
-            clear_flags(all_fp_flags);
-            const std::int32_t got_k = L::truncate(expd_detail::fused_for_truncation<L>(xv, expd_detail::log2e, half));
-            const int got_flags = test_flags(all_fp_flags);
-            clear_flags(all_fp_flags);
-            const std::int32_t want_k = L::truncate(expd_detail::soft_fma_by_integers(xv, expd_detail::log2e, half));
-            const int want_flags = test_flags(all_fp_flags);
-            if ((got_k != want_k || got_flags != want_flags) && misses++ == 0)
-                first = "x=" + hex(x) + ": k " + std::to_string(got_k) + fenv_flag_names(got_flags) + ", fused " +
-                        std::to_string(want_k) + fenv_flag_names(want_flags);
+            const FmaOperands operands{x, expd_detail::log2e, std::copysign(0.5, x)};
+            const FmaOutcome got = call_with_flags(estimated_k, operands), want = call_with_flags(fused_k, operands);
+            if (!same_bits(got.value, want.value) || got.flags != want.flags) {
+                if (misses++ == 0)
+                    first = "x=" + hex(x) + ": k " + hex(got.value) + fenv_flag_names(got.flags) + ", fused " +
+                            hex(want.value) + fenv_flag_names(want.flags);
+            }
         }
         set_rounding(FE_TONEAREST);
         EXPECT_EQ(misses, 0) << m.name << ": " << misses << " of " << xs.size() << " differ; first " << first;
