@@ -406,8 +406,8 @@ inline int exponent_field(double v) { return static_cast<int>((std::bit_cast<std
 inline double power_of_two_from_field(int field) { return std::bit_cast<double>(static_cast<std::uint64_t>(field) << 52); }
 
 // Whether c + p_hat, whose rounding is sum, lies off every rounding point, for c with an
-// exponent field from 55 to 1999 and p_hat 5 to 52 binades below c (|p_hat| <= 2^-4 |c|):
-// the callers establish these.
+// exponent field from 55 to 1999 and a normal p_hat with |p_hat| <= 2^-4 |c|, at most 52
+// binades below c: the callers establish these.
 [[gnu::always_inline]] inline bool off_rounding_points(double c, double p_hat, double sum)
 {
     const double z = sum - c;    // exact
