@@ -188,9 +188,9 @@ struct ScalarLanes {
 #if EXPD_USE_SOFT_FMA
     // t for k = truncate(t), without the software fma in the common case: only k is
     // used, so t may be any value that truncates to the same integer with the same flags
-    // as fused(x, log2e, half).  The estimate x*log2e + half, rounded twice in the caller's mode, lies
-    // within 2^-41 of the exact x*log2e + half (each rounding is below one ulp, and both
-    // values are below 2^11), and the fused t within 2^-42.  When the estimate is more
+    // as fused(x, log2e, half).  The estimate x*log2e + half, rounded twice in the
+    // caller's mode, lies within 2^-41 of the exact x*log2e + half (each rounding is below
+    // one ulp, and both values are below 2^11), and the fused t within 2^-42.  When the estimate is more
     // than 2^-36 from every integer, all three lie strictly between the same two
     // integers: the same k, and neither t nor the estimate is whole, so both truncations
     // raise inexact.  The two roundings raise inexact exactly when the fused one does:
@@ -202,7 +202,7 @@ struct ScalarLanes {
     [[gnu::always_inline]] static double fused_for_truncation(double x, double log2e_value, double half)
     {
         // x is tested first, so that the product is never formed for a tiny x.
-        if ((std::bit_cast<std::uint64_t>(x) & 0x7FF0000000000000) >= 0x07F0000000000000) [[likely]] {
+        if (soft_fma_internal::exponent_field(x) >= 127) [[likely]] {  // |x| >= 2^-896
             const double estimate = x * log2e_value + half;
             const double fraction = std::fabs(estimate - to_double(truncate(estimate)));
             if (fraction > 0x1p-36 && fraction < 1.0 - 0x1p-36) [[likely]]
