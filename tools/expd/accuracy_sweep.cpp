@@ -165,14 +165,24 @@ std::vector<double> edge_tail_bounds(double tail_max)
 // order; thread is 0 .. threads-1, so that a job can keep per-thread state.  Each thread
 // ends by releasing MPFR's caches.  The first exception a job throws stops the handing out
 // and is rethrown here once every thread has finished.
+//
+// No job starts before every thread has been created: a thread that cannot be started is
+// then always the one error reported, never racing with jobs that allocate (each new
+// thread's first allocation reserves a malloc arena from the same address space).
 template <class Job>
 void run_parallel(unsigned threads, std::size_t count, const Job& job)
 {
     threads = std::max(1u, threads);
     std::atomic<std::size_t> next{0};
+    std::atomic<bool> started{false};
     std::exception_ptr failure;
     std::mutex failure_mutex;
+    const auto start_all = [&] {
+        started.store(true);
+        started.notify_all();
+    };
     const auto work = [&](unsigned thread) {
+        started.wait(false);
         try {
             for (std::size_t i; (i = next.fetch_add(1)) < count;)
                 job(thread, i);
@@ -194,11 +204,13 @@ void run_parallel(unsigned threads, std::size_t count, const Job& job)
     } catch (const std::system_error& e) {
         // Too few threads allowed (ulimit -u, memory): the started ones stop and are joined.
         next.store(count);
+        start_all();
         for (auto& th : pool)
             th.join();
         throw std::runtime_error("cannot start " + std::to_string(threads) + " threads: " + e.code().message() +
                                  " (try a smaller --threads)");
     }
+    start_all();
     work(0);
     for (auto& th : pool)
         th.join();
