@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Instructions per call on 32-bit PowerPC, counted under qemu-ppc: every instruction is
-# its own translation block (-singlestep) and each execution is logged (-d exec,nochain)
-# with the symbol it belongs to.  The workload of bench/count_instructions.c runs N and
-# 2N calls; the difference divided by N removes the program's start and exit.
+# Instructions per call on 32-bit PowerPC under qemu-ppc: the kernel's own, the whole call
+# with scalb, scalb alone and the platform's exp (bench/ppc_instructions_per_call.sh says
+# how they are counted).  The ppc row's test ppc32_own_instructions_per_call_at_most_64
+# runs the same count.
 #   bash scripts/ppc-instructions.sh [N]      (N = 1000 by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,31 +12,5 @@ n=${1:-1000}
 
 bash scripts/install-deps.sh cross ppc
 cmake --preset ppc >/dev/null
-cmake --build --preset ppc --target expd >/dev/null
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-# The driver linked statically against the library, so that the log names the kernel's
-# symbols; libm (scalb, exp) stays shared, and its instructions carry no symbol.
-powerpc-linux-gnu-gcc -O2 -Iinclude bench/count_instructions.c build/ppc/libexpd.a -lm -o "$out/count" -lstdc++
-
-# Instructions executed: all of them, and those in the kernel's own symbols.
-trace() {  # <function> <calls>; prints "<total> <own>"
-  qemu-ppc -L /usr/powerpc-linux-gnu -singlestep -d exec,nochain -D "$out/log" "$out/count" "$1" "$2"
-  awk '/^Trace / { total++; if ($NF ~ /^(__exp__D|_ZN11expd_detail|expd_detail::)/) own++ }
-       END { printf "%d %d\n", total, own }' "$out/log"
-}
-per_call() { awk -v a="$1" -v b="$2" -v n="$n" 'BEGIN { printf "%.1f", (b - a) / n }'; }
-
-read -r exp_d_total_1 exp_d_own_1 < <(trace exp_d "$n")
-read -r exp_d_total_2 exp_d_own_2 < <(trace exp_d $((2 * n)))
-read -r scalb_total_1 _ < <(trace scalb "$n")
-read -r scalb_total_2 _ < <(trace scalb $((2 * n)))
-read -r exp_total_1 _ < <(trace exp "$n")
-read -r exp_total_2 _ < <(trace exp $((2 * n)))
-[ "$exp_d_own_2" -gt "$exp_d_own_1" ] || { echo "ppc-instructions.sh: no instruction of __exp__D in the log" >&2; exit 1; }
-
-echo "instructions per call on powerpc-linux-gnu (qemu-ppc -singlestep -d exec,nochain; $((2 * n)) calls minus $n)"
-printf '  %-48s %s\n' "__exp__D's own instructions" "$(per_call "$exp_d_own_1" "$exp_d_own_2")"
-printf '  %-48s %s\n' "__exp__D call, with scalb and the driver's loop" "$(per_call "$exp_d_total_1" "$exp_d_total_2")"
-printf '  %-48s %s\n' "scalb call, with the driver's loop" "$(per_call "$scalb_total_1" "$scalb_total_2")"
-printf '  %-48s %s\n' "exp(x) call, with the driver's loop" "$(per_call "$exp_total_1" "$exp_total_2")"
+cmake --build --preset ppc --target count_instructions_ppc >/dev/null
+bash bench/ppc_instructions_per_call.sh build/ppc/tests/count_instructions_ppc "$n"
