@@ -100,8 +100,7 @@ double parse_double(std::string_view text, NumberSyntax syntax)
     // altogether (rounded to zero); a subnormal result is kept, as any rounded decimal.
     if (errno == ERANGE && std::isinf(d))
         reject(text, "is out of the double range (write inf for infinity)");
-    if (errno == ERANGE && d == 0 && s.find_first_of("123456789abcdefABCDEF") != std::string::npos &&
-        !is_zero_literal(s))
+    if (errno == ERANGE && d == 0 && !is_zero_literal(s))
         reject(text, "is below the double range: it would round to zero (write 0 for zero)");
     return d;
 }
