@@ -449,31 +449,35 @@ namespace soft_fma_internal {
 // result of at least about 2^-962 (every operand and result of the kernel's steps);
 // anything else goes to soft_fma_general.
 //
-// The exact product comes from one 64x64 -> 128-bit multiply, its leading bit at 124 or
-// 125.  The exponents alone (c's last bit `gap` places above the product's) choose the
-// shape, none of which compares magnitudes:
-//   product ahead (gap <= 49, or c = 0): c moved into the product's frame, exactly from
-//       gap -8 on (by two shifts of one signed word), with the bits it loses folded into
-//       the frame's lowest bit below that; the sum's high word, with any bit of the low
-//       word folded in the same way;
+// The exact product comes from one 64x64 -> 128-bit multiply, its leading bit at 123 or
+// 124 (bit 0 of this frame weighs 2^(product_exponent - 19)).  The exponents alone (c's
+// last bit `gap` places above the product's) choose the shape, none of which compares
+// magnitudes:
+//   gap -8 to 54, or c = 0 (the product ahead, or the two close): c, its leading bit at
+//       62 of a signed word, negative when the signs differ, moved into the product's
+//       frame exactly by one arithmetic and one logical shift of that word (its last
+//       bit at 11 to 73 there, its leading bit at 125 at most, so that the signed sum
+//       cannot overflow); the sum's high word, any bit of the low word folded into its
+//       bit 0.  Where that word is below 2^54 in magnitude (cancellation: only when c is
+//       within a few places of the product), the sum is normalised out of line instead;
 //   c ahead (gap >= 55, the kernel's Horner steps): c's leading bit at 61 of one 64-bit
 //       word, the product's high word shifted in below it with its leading bit at 59 at
 //       most, every lost bit folded in (known from the significands' trailing zeros);
-//   close (the five gaps between): both exact in a 128-bit frame, leading bits at 125 at
-//       most (no carry into the sign bit), the sum negated when c - a*b > 0, then
-//       normalised; a sum below 2^64 there (deep cancellation) goes to the general path.
+//   c far below (gap < -8), out of line: c shifted right into the product's frame, the
+//       bits it loses folded into bit 0.
 // The operand not shifted right has at least nine zero bits at the bottom, so the folded
-// bit makes the result a 64-bit integer m of at least 60 bits, the exact value (scaled)
-// rounded to odd at bit 0, seven or more bits below the result's last place: rounding m
-// to 53 bits in any mode gives the correctly rounded a*b + c.  One conversion of the
-// signed m to binary64 does that rounding, in the caller's mode, and raises inexact
-// exactly when it rounds; the multiplication by a power of two after it is exact, or
-// overflows as the fused operation does (the rounded value past the largest finite one).
-// No division, no loop, no branch on the rounding.
+// bit makes the result a signed 64-bit integer m of at least 55 bits, the exact value
+// (scaled) rounded to odd at bit 0 (for a negative m, floor with its bit 0 set: the odd
+// one of the two neighbours), two or more bits below the result's last place: rounding m
+// to 53 bits in any mode gives the correctly rounded a*b + c.  One conversion of m to
+// binary64 does that rounding, in the caller's mode, and raises inexact exactly when it
+// rounds; the multiplication by a power of two after it is exact, or overflows as the
+// fused operation does (the rounded value past the largest finite one).  No division,
+// no loop, no branch on the rounding.
 
-// What the shapes read from the operands: a*b = product * 2^(product_exponent - 20)
-// exactly, product in [2^124, 2^126); c = addend * 2^(c_field - 1075); gap, 0 for a zero
-// c (which then joins the product-ahead shape and adds nothing).
+// What the shapes read from the operands: a*b = product * 2^(product_exponent - 19)
+// exactly, product in [2^123, 2^125); c = addend * 2^(c_field - 1075); gap, 0 for a zero
+// c (which then adds nothing in the first shape).
 struct IntegerOperands {
     std::uint64_t a_significand, b_significand, addend;
     U128 product;
@@ -487,7 +491,7 @@ struct IntegerOperands {
     IntegerOperands o;
     o.a_significand = (ab & fraction_mask) | implicit_bit;
     o.b_significand = (bb & fraction_mask) | implicit_bit;
-    o.product = multiply(o.a_significand << 10, o.b_significand << 10);
+    o.product = multiply(o.a_significand << 10, o.b_significand << 9);
     o.product_exponent = static_cast<int>((ab >> 52) & 0x7FF) + static_cast<int>((bb >> 52) & 0x7FF) - 2 * 1075;
     o.c_field = static_cast<int>((cb >> 52) & 0x7FF);
     const bool c_zero = (cb << 1) == 0;
@@ -508,52 +512,54 @@ inline bool normal_scale(int scale_field) { return static_cast<unsigned>(scale_f
     return rounded_to_double(sum) * std::bit_cast<double>(static_cast<std::uint64_t>(scale_field) << 52);
 }
 
-inline std::int64_t with_sign(std::uint64_t magnitude, bool negative)
+inline std::int64_t with_sign(std::int64_t v, bool negative)
 {
-    const std::uint64_t mask = -static_cast<std::uint64_t>(negative);
-    return static_cast<std::int64_t>((magnitude ^ mask) - mask);
+    const std::int64_t mask = -static_cast<std::int64_t>(negative);
+    return (v ^ mask) - mask;
 }
 
-// The shapes the main path hands over: product ahead with c's last bit more than 8
-// places below the product's (c, its leading bit at 63 at most in the product's frame,
-// shifted right there with the bits it loses folded into bit 0), and the close shape.
-[[gnu::noinline]] inline double by_integers_far_or_close(std::uint64_t ab, std::uint64_t bb, std::uint64_t cb)
+// The high word of a 128-bit sum, signed, with any bit of the low word folded into its
+// bit 0: the sum rounded to odd at 2^64.
+inline std::int64_t folded_high(U128 sum) { return static_cast<std::int64_t>(high(sum) | (low(sum) != 0 ? 1 : 0)); }
+
+// The shapes the main path hands over: c far below the product (gap < -8), and the
+// first shape's cancellation (c within a few places of the product), normalised.
+[[gnu::noinline]] inline double by_integers_far_or_cancelling(std::uint64_t ab, std::uint64_t bb, std::uint64_t cb)
 {
     const IntegerOperands o = integer_operands(ab, bb, cb);
     const bool opposite = o.product_negative != o.c_negative;
-    std::uint64_t magnitude;
-    int scale_field;
-    bool negative = o.product_negative;
-    if (o.gap < 50) {
-        const int n = o.gap + 20;  // c's last bit in the product's frame, below 12
+    const int scale_field = o.product_exponent + 45 + 1023;
+    if (o.gap < -8) {
+        const int n = o.gap + 19;  // c's last bit in the product's frame, below 11
         const U128 q = n >= 0    ? from_low(o.addend << n)
                        : n > -64 ? from_low((o.addend >> -n) | ((o.addend << (64 + n)) != 0 ? 1 : 0))
                                  : from_low(o.addend != 0 ? 1 : 0);
-        const U128 sum = add(o.product, negate_if(q, opposite));  // in (2^124 - 2^64, 2^126 + 2^64)
-        magnitude = high(sum) | (low(sum) != 0 ? 1 : 0);
-        scale_field = o.product_exponent + 44 + 1023;
-    } else {
-        const U128 sum0 = add(shift_right(o.product, 1), negate_if(shift_left(from_low(o.addend), o.gap + 19), opposite));
-        const bool flip = (high(sum0) & sign_bit) != 0;  // c - a*b > 0
-        const U128 sum = negate_if(sum0, flip);
-        negative = negative != flip;
-        const std::uint64_t sum_high = high(sum), sum_low = low(sum);
-        if (sum_high == 0) [[unlikely]]
-            return general_from_bits(ab, bb, cb);  // deep cancellation, or exact (the zero's sign depends on the mode)
-        const int zeros = std::countl_zero(sum_high);  // >= 2: the sum is below 2^126
-        const std::uint64_t top = (sum_high << zeros) | (sum_low >> (64 - zeros)), lower = sum_low << zeros;
-        magnitude = (top >> 2) | (((top & 3) | lower) != 0 ? 1 : 0);
-        scale_field = o.product_exponent - 19 + 66 - zeros + 1023;
+        const U128 sum = add(o.product, negate_if(q, opposite));  // in (2^123 - 2^64, 2^125 + 2^64)
+        if (!normal_scale(scale_field)) [[unlikely]]
+            return general_from_bits(ab, bb, cb);
+        return rounded_and_scaled(with_sign(folded_high(sum), o.product_negative), scale_field);
     }
-    if (!normal_scale(scale_field)) [[unlikely]]
+    // Gap -8 to 54 with the first shape's word below 2^54: the same exact sum, its
+    // magnitude normalised by one count of leading zeros.
+    const U128 sum0 = add(o.product, negate_if(shift_left(from_low(o.addend), o.gap + 19), opposite));
+    const bool flip = (high(sum0) & sign_bit) != 0;  // c - a*b > 0
+    const U128 sum = negate_if(sum0, flip);
+    const std::uint64_t sum_high = high(sum), sum_low = low(sum);
+    if (sum_high == 0) [[unlikely]]
+        return general_from_bits(ab, bb, cb);  // deep cancellation, or exact (the zero's sign depends on the mode)
+    const int zeros = std::countl_zero(sum_high);  // >= 2: the sum is below 2^126
+    const std::uint64_t top = (sum_high << zeros) | (sum_low >> (64 - zeros)), lower = sum_low << zeros;
+    const std::uint64_t magnitude = (top >> 2) | (((top & 3) | lower) != 0 ? 1 : 0);
+    const int normalised_scale = scale_field + 2 - zeros;
+    if (!normal_scale(normalised_scale)) [[unlikely]]
         return general_from_bits(ab, bb, cb);
-    return rounded_and_scaled(with_sign(magnitude, negative), scale_field);
+    return rounded_and_scaled(with_sign(static_cast<std::int64_t>(magnitude), o.product_negative != flip), normalised_scale);
 }
 
 // The integer paths on the operands' bits, with the two shapes of random operands and of
 // the kernel's here and the others out of line.  Each shape tests its scale, known from
 // the exponents, before the multiply, so that nothing after it needs the operands again
-// (fewer registers held across it).
+// but the rare hand-over (fewer registers held across it).
 [[gnu::noinline]] inline double by_integers(std::uint64_t ab, std::uint64_t bb, std::uint64_t cb)
 {
     const int a_field = static_cast<int>((ab >> 52) & 0x7FF), b_field = static_cast<int>((bb >> 52) & 0x7FF),
@@ -566,36 +572,35 @@ inline std::int64_t with_sign(std::uint64_t magnitude, bool negative)
     const int product_exponent = a_field + b_field - 2 * 1075;
     const int gap = c_zero ? 0 : c_field - 1075 - product_exponent;  // as integer_operands has it
 
-    if (static_cast<unsigned>(gap + 8) <= 57u) {
-        // Product ahead, gap -8 to 49: c, its leading bit at 62 of a signed word, moved
-        // into the product's frame by one arithmetic and one logical shift of that word
-        // (its last bit at 12 to 69 there, its leading bit at 121 at most, exact, and
-        // negative when the signs differ); the sum's high word, any bit of the low word
-        // folded into its bit 0.
-        const int scale_field = product_exponent + 44 + 1023;
+    if (static_cast<unsigned>(gap + 8) <= 62u) {
+        const int scale_field = product_exponent + 45 + 1023;
         if (!normal_scale(scale_field)) [[unlikely]]
             return general_from_bits(ab, bb, cb);
         const IntegerOperands o = integer_operands(ab, bb, cb);
-        const int k = gap + 10;  // 2 to 59
-        const std::int64_t signed_addend = with_sign(o.addend << 10, o.product_negative != o.c_negative);
+        const int k = gap + 9;  // 1 to 63
+        const std::int64_t signed_addend = with_sign(static_cast<std::int64_t>(o.addend << 10), o.product_negative != o.c_negative);
         const U128 q = make(static_cast<std::uint64_t>(signed_addend >> (64 - k)), static_cast<std::uint64_t>(signed_addend) << k);
-        const U128 sum = add(o.product, q);  // in (2^124 - 2^122, 2^126 + 2^122)
-        return rounded_and_scaled(with_sign(high(sum) | (low(sum) != 0 ? 1 : 0), o.product_negative), scale_field);
+        const std::int64_t sum = folded_high(add(o.product, q));  // |sum| below 2^62
+        if (static_cast<std::uint64_t>(sum + (std::int64_t{1} << 54)) < (std::uint64_t{1} << 55)) [[unlikely]]
+            return by_integers_far_or_cancelling(ab, bb, cb);
+        return rounded_and_scaled(with_sign(sum, o.product_negative), scale_field);
     }
     if (gap >= 55) {
         // c ahead: the sticky bit comes from the significands' trailing zeros, in parallel
-        // with the multiply (the product's lowest set bit is at 20 + both counts).
+        // with the multiply (the product's lowest set bit is at 19 + both counts).
         const int scale_field = c_field - 1075 - 9 + 1023;  // |sum| in (2^60, 2^62 + 2^60)
         if (!normal_scale(scale_field)) [[unlikely]]
             return general_from_bits(ab, bb, cb);
         const IntegerOperands o = integer_operands(ab, bb, cb);
-        const int n = gap - 53;  // >= 2: the product's leading bit lands at 59 at most
-        const bool lost = std::countr_zero(o.a_significand) + std::countr_zero(o.b_significand) + 20 < 64 + n;
+        const int n = gap - 54;  // >= 1: the product's leading bit lands at 59 at most
+        const bool lost = std::countr_zero(o.a_significand) + std::countr_zero(o.b_significand) + 19 < 64 + n;
         const std::uint64_t p = (n < 64 ? high(o.product) >> n : 0) | (lost ? 1 : 0);
         // Both signs applied before the sum, which then has c's sign.
-        return rounded_and_scaled(with_sign(o.addend << 9, o.c_negative) + with_sign(p, o.product_negative), scale_field);
+        return rounded_and_scaled(with_sign(static_cast<std::int64_t>(o.addend << 9), o.c_negative) +
+                                      with_sign(static_cast<std::int64_t>(p), o.product_negative),
+                                  scale_field);
     }
-    return by_integers_far_or_close(ab, bb, cb);
+    return by_integers_far_or_cancelling(ab, bb, cb);
 }
 
 }  // namespace soft_fma_internal

@@ -232,6 +232,15 @@ std::vector<Case> hard_cases()
             cases.push_back({a, b, -std::ldexp(std::nearbyint(std::ldexp(hi, -last)), last)});
         }
     }
+    // Cancellation of a few leading bits only (c removes the product's first 3 to 10
+    // bits): the integer paths keep such sums in one word when 55 bits or more are left
+    // and normalise them otherwise, so the results fall on either side of that seam.
+    for (int i = 0; i < per_kind / 2; ++i) {
+        const double a = with_exponent(rng, random_int(rng, -300, 300)), b = with_exponent(rng, random_int(rng, -300, 300));
+        const double hi = a * b;
+        const double kept = std::ldexp(hi * std::uniform_real_distribution<double>(1.0, 2.0)(rng), -random_int(rng, 3, 10));
+        cases.push_back({a, b, kept - hi});
+    }
     for (int i = 0; i < per_kind; ++i) {
         const int gap = i % 3 == 0 ? random_int(rng, -100, 49) : i % 3 == 1 ? random_int(rng, 50, 54) : random_int(rng, 55, 120);
         const int target = (i & 4) ? random_int(rng, -978, -950) : random_int(rng, 1015, 1023);  // the result's exponent
