@@ -559,11 +559,11 @@ inline std::int64_t folded_high(U128 sum) { return static_cast<std::int64_t>(hig
 // The integer paths on the operands' bits, with the two shapes of random operands and of
 // the kernel's here and the others out of line.  Each shape tests its scale, known from
 // the exponents, before the multiply, so that nothing after it needs the operands again
-// but the rare hand-over (fewer registers held across it).
-[[gnu::noinline]] inline double by_integers(std::uint64_t ab, std::uint64_t bb, std::uint64_t cb)
+// but the rare hand-over (fewer registers held across it).  The exponent fields come with
+// the bits: soft_fma's plain-sum test has them already.
+[[gnu::noinline]] inline double by_integers(std::uint64_t ab, std::uint64_t bb, std::uint64_t cb, int a_field, int b_field,
+                                            int c_field)
 {
-    const int a_field = static_cast<int>((ab >> 52) & 0x7FF), b_field = static_cast<int>((bb >> 52) & 0x7FF),
-              c_field = static_cast<int>((cb >> 52) & 0x7FF);
     // Exponent fields 1 to 2046: normal.  (Unsigned: field 0 wraps to the top.)
     const auto normal = [](int field) { return static_cast<unsigned>(field - 1) < 0x7FEu; };
     const bool c_zero = (cb << 1) == 0;
@@ -608,8 +608,9 @@ inline std::int64_t folded_high(U128 sum) { return static_cast<std::int64_t>(hig
 // a*b + c rounded once by integer arithmetic: soft_fma without its plain-sum path.
 [[gnu::noinline]] inline double soft_fma_by_integers(double a, double b, double c)
 {
-    return soft_fma_internal::by_integers(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b),
-                                          std::bit_cast<std::uint64_t>(c));
+    using namespace soft_fma_internal;
+    return by_integers(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b), std::bit_cast<std::uint64_t>(c),
+                       exponent_field(a), exponent_field(b), exponent_field(c));
 }
 
 // a*b + c rounded once; see the top of this file for the flags and the NaN rules.  The
@@ -621,9 +622,9 @@ inline std::int64_t folded_high(U128 sum) { return static_cast<std::int64_t>(hig
     double plain_sum;
     if (soft_fma_internal::fused_by_plain_sum(a, b, c, plain_sum)) [[likely]]
         return plain_sum;
-    // The integer paths on the operands' bits, where the tests above already read them.
-    return soft_fma_internal::by_integers(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b),
-                                          std::bit_cast<std::uint64_t>(c));
+    using namespace soft_fma_internal;
+    return by_integers(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b), std::bit_cast<std::uint64_t>(c),
+                       exponent_field(a), exponent_field(b), exponent_field(c));
 }
 
 }  // namespace expd_detail
