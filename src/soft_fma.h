@@ -416,6 +416,12 @@ inline double power_of_two_from_field(int field) { return std::bit_cast<double>(
     return w - static_cast<double>(static_cast<std::int32_t>(w)) != 0.0;               // the fraction, exact
 }
 
+// The exponents' part of the plain-sum path's bounds: E(a) + E(b) from E(c) - 52 to E(c) - 6.
+inline bool plain_sum_window(int a_field, int b_field, int c_field)
+{
+    return static_cast<unsigned>(a_field + b_field - c_field - 971) <= 46u;
+}
+
 // a*b + c by the plain-sum path: true with the result, or false (and nothing raised).
 [[gnu::always_inline]] inline bool fused_by_plain_sum(double a, double b, double c, double& result)
 {
@@ -423,12 +429,10 @@ inline double power_of_two_from_field(int field) { return std::bit_cast<double>(
     // a and b normal, c in [2^-959, 2^977), and E(a) + E(b) from E(c) - 52 to E(c) - 6:
     // then |a*b| is in [2^(E(c) - 52), 2^(E(c) - 4)), and p_hat in the same interval
     // closed: normal, at most 2^-4 |c| and at most 52 binades below c.
-    // The exponents' window first, on its own: random operands mostly fail it, and the
-    // Horner steps pass every test.
-    if (static_cast<unsigned>(a_field + b_field - c_field - 971) > 46u)
-        return false;
+    // One branch for all four tests: the kernel inlines this in four steps, where a
+    // separate branch for the window made the portable version about 15 % slower.
     const bool in_range = (static_cast<unsigned>(a_field - 1) < 2046u) & (static_cast<unsigned>(b_field - 1) < 2046u) &
-                          (static_cast<unsigned>(c_field - 64) < 1936u);
+                          (static_cast<unsigned>(c_field - 64) < 1936u) & plain_sum_window(a_field, b_field, c_field);
     if (!in_range)
         return false;
     const double p_hat = a * b;
@@ -619,10 +623,14 @@ inline std::int64_t folded_high(U128 sum) { return static_cast<std::int64_t>(hig
 // and the calls are what one counts.
 [[gnu::noinline]] inline double soft_fma(double a, double b, double c)
 {
-    double plain_sum;
-    if (soft_fma_internal::fused_by_plain_sum(a, b, c, plain_sum)) [[likely]]
-        return plain_sum;
     using namespace soft_fma_internal;
+    // The window alone first, as a branch of its own: random operands mostly fail it, and
+    // then skip the other tests.  (Inside the kernel the tests stay one branch.)
+    if (plain_sum_window(exponent_field(a), exponent_field(b), exponent_field(c))) [[likely]] {
+        double plain_sum;
+        if (fused_by_plain_sum(a, b, c, plain_sum)) [[likely]]
+            return plain_sum;
+    }
     return by_integers(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b), std::bit_cast<std::uint64_t>(c),
                        exponent_field(a), exponent_field(b), exponent_field(c));
 }
