@@ -85,6 +85,7 @@ using U128 = unsigned __int128;
 
 inline U128 multiply(std::uint64_t a, std::uint64_t b) { return static_cast<U128>(a) * b; }
 inline U128 from_low(std::uint64_t v) { return v; }
+inline U128 make(std::uint64_t hi, std::uint64_t lo) { return (static_cast<U128>(hi) << 64) | lo; }
 inline std::uint64_t low(U128 v) { return static_cast<std::uint64_t>(v); }
 inline std::uint64_t high(U128 v) { return static_cast<std::uint64_t>(v >> 64); }
 inline bool is_zero(U128 v) { return v == 0; }
@@ -113,6 +114,7 @@ inline U128 multiply(std::uint64_t a, std::uint64_t b)
     return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & 0xFFFFFFFF)};
 }
 inline U128 from_low(std::uint64_t v) { return {0, v}; }
+inline U128 make(std::uint64_t hi, std::uint64_t lo) { return {hi, lo}; }
 inline std::uint64_t low(U128 v) { return v.lo; }
 inline std::uint64_t high(U128 v) { return v.hi; }
 inline bool is_zero(U128 v) { return (v.hi | v.lo) == 0; }
@@ -416,6 +418,12 @@ inline double power_of_two_from_field(int field) { return std::bit_cast<double>(
     return w - static_cast<double>(static_cast<std::int32_t>(w)) != 0.0;               // the fraction, exact
 }
 
+// The exponents' part of the plain-sum path's bounds: E(a) + E(b) from E(c) - 52 to E(c) - 6.
+inline bool plain_sum_window(int a_field, int b_field, int c_field)
+{
+    return static_cast<unsigned>(a_field + b_field - c_field - 971) <= 46u;
+}
+
 // a*b + c by the plain-sum path: true with the result, or false, having raised at most
 // inexact, and that only where the fused operation raises it.
 [[gnu::always_inline]] inline bool fused_by_plain_sum(double a, double b, double c, double& result)
@@ -424,9 +432,10 @@ inline double power_of_two_from_field(int field) { return std::bit_cast<double>(
     // a and b normal, c in [2^-959, 2^977), and E(a) + E(b) from E(c) - 52 to E(c) - 6:
     // then |a*b| is in [2^(E(c) - 52), 2^(E(c) - 4)), and p_hat in the same interval
     // closed: normal, at most 2^-4 |c| and at most 52 binades below c.
+    // One branch for all four tests: the kernel inlines this in four steps, where a
+    // separate branch for the window made the portable version about 15 % slower.
     const bool in_range = (static_cast<unsigned>(a_field - 1) < 2046u) & (static_cast<unsigned>(b_field - 1) < 2046u) &
-                          (static_cast<unsigned>(c_field - 64) < 1936u) &
-                          (static_cast<unsigned>(a_field + b_field - c_field - 971) <= 46u);
+                          (static_cast<unsigned>(c_field - 64) < 1936u) & plain_sum_window(a_field, b_field, c_field);
     if (!in_range)
         return false;
     const double p_hat = a * b;
@@ -436,102 +445,179 @@ inline double power_of_two_from_field(int field) { return std::bit_cast<double>(
 
 }  // namespace soft_fma_internal
 
-// a*b + c rounded once by integer arithmetic: soft_fma without its plain-sum path.
+namespace soft_fma_internal {
+
+[[gnu::noinline, gnu::cold]] inline double general_from_bits(std::uint64_t ab, std::uint64_t bb, std::uint64_t cb)
+{
+    return soft_fma_general(std::bit_cast<double>(ab), std::bit_cast<double>(bb), std::bit_cast<double>(cb));
+}
+
+// The integer paths: a*b + c rounded once for normal a and b, a normal or zero c, and a
+// result of at least about 2^-962 (every operand and result of the kernel's steps);
+// anything else goes to soft_fma_general.
 //
-// The fast path takes normal a and b, a normal or zero c, and a result of at least about
-// 2^-962 (every operand and result of the kernel's steps); anything else goes to
-// soft_fma_general.  The exact product comes from one 64x64 -> 128-bit multiply, its
-// leading bit at 124 or 125.  The exponents alone (c's last bit `gap` binades above the
-// product's) choose one of three shapes, none of which compares magnitudes:
-//   product ahead (gap <= 49, or c = 0): c, its leading bit at 121 at most, shifted into
-//       the product's frame, the bits it loses folded into the frame's lowest bit; the
-//       sum's high word, with any bit of the low word folded in the same way;
+// The exact product comes from one 64x64 -> 128-bit multiply, its leading bit at 123 or
+// 124 (bit 0 of this frame weighs 2^(product_exponent - 19)).  The exponents alone (c's
+// last bit `gap` places above the product's) choose the shape, none of which compares
+// magnitudes:
+//   gap -8 to 54, or c = 0 (the product ahead, or the two close): c, its leading bit at
+//       62 of a signed word, negative when the signs differ, moved into the product's
+//       frame exactly by one arithmetic and one logical shift of that word (its last
+//       bit at 11 to 73 there, its leading bit at 125 at most, so that the signed sum
+//       cannot overflow); the sum's high word, any bit of the low word folded into its
+//       bit 0.  Where that word is below 2^54 in magnitude (cancellation: only when c is
+//       within a few places of the product), the sum is normalised out of line instead;
 //   c ahead (gap >= 55, the kernel's Horner steps): c's leading bit at 61 of one 64-bit
 //       word, the product's high word shifted in below it with its leading bit at 59 at
 //       most, every lost bit folded in (known from the significands' trailing zeros);
-//   close (the five gaps between): both exact in a 128-bit frame, leading bits at 125 at
-//       most (no carry into the sign bit), the sum negated when c - a*b > 0, then
-//       normalised; a sum below 2^64 there (deep cancellation) goes to the general path.
+//   c far below (gap < -8), out of line: c shifted right into the product's frame, the
+//       bits it loses folded into bit 0.
 // The operand not shifted right has at least nine zero bits at the bottom, so the folded
-// bit makes the result a 64-bit integer m of at least 60 bits, the exact value (scaled)
-// rounded to odd at bit 0, seven or more bits below the result's last place: rounding m
-// to 53 bits in any mode gives the correctly rounded a*b + c.  One conversion of the
-// signed m to binary64 does that rounding, in the caller's mode, and raises inexact
-// exactly when it rounds; the multiplication by a power of two after it is exact, or
-// overflows as the fused operation does (the rounded value past the largest finite one).
-// No division, no loop, no branch on the rounding.
+// bit makes the result a signed 64-bit integer m of at least 55 bits, the exact value
+// (scaled) rounded to odd at bit 0 (for a negative m, floor with its bit 0 set: the odd
+// one of the two neighbours), two or more bits below the result's last place: rounding m
+// to 53 bits in any mode gives the correctly rounded a*b + c.  One conversion of m to
+// binary64 does that rounding, in the caller's mode, and raises inexact exactly when it
+// rounds; the multiplication by a power of two after it is exact, or overflows as the
+// fused operation does (the rounded value past the largest finite one).  No division,
+// no loop, no branch on the rounding.
+
+// What the shapes read from the operands: a*b = product * 2^(product_exponent - 19)
+// exactly, product in [2^123, 2^125); c = addend * 2^(c_field - 1075); gap, 0 for a zero
+// c (which then adds nothing in the first shape).
+struct IntegerOperands {
+    std::uint64_t a_significand, b_significand, addend;
+    U128 product;
+    int product_exponent, c_field, gap;
+    bool product_negative, c_negative;
+};
+
+[[gnu::always_inline]] inline IntegerOperands integer_operands(std::uint64_t ab, std::uint64_t bb, std::uint64_t cb)
+{
+    constexpr std::uint64_t implicit_bit = std::uint64_t{1} << 52, fraction_mask = implicit_bit - 1;
+    IntegerOperands o;
+    o.a_significand = (ab & fraction_mask) | implicit_bit;
+    o.b_significand = (bb & fraction_mask) | implicit_bit;
+    o.product = multiply(o.a_significand << 10, o.b_significand << 9);
+    o.product_exponent = static_cast<int>((ab >> 52) & 0x7FF) + static_cast<int>((bb >> 52) & 0x7FF) - 2 * 1075;
+    o.c_field = static_cast<int>((cb >> 52) & 0x7FF);
+    const bool c_zero = (cb << 1) == 0;
+    o.addend = c_zero ? 0 : (cb & fraction_mask) | implicit_bit;
+    o.gap = c_zero ? 0 : o.c_field - 1075 - o.product_exponent;
+    o.product_negative = ((ab ^ bb) & sign_bit) != 0;
+    o.c_negative = (cb & sign_bit) != 0;
+    return o;
+}
+
+// Whether 2^(scale_field - 1023) is a normal double, by which the shapes scale their sum.
+inline bool normal_scale(int scale_field) { return static_cast<unsigned>(scale_field - 1) < 0x7FEu; }
+
+// The signed, rounded-to-odd sum converted to binary64 (the one rounding) and scaled
+// exactly by a normal power of two.
+[[gnu::always_inline]] inline double rounded_and_scaled(std::int64_t sum, int scale_field)
+{
+    return rounded_to_double(sum) * std::bit_cast<double>(static_cast<std::uint64_t>(scale_field) << 52);
+}
+
+inline std::int64_t with_sign(std::int64_t v, bool negative)
+{
+    const std::int64_t mask = -static_cast<std::int64_t>(negative);
+    return (v ^ mask) - mask;
+}
+
+// The high word of a 128-bit sum, signed, with any bit of the low word folded into its
+// bit 0: the sum rounded to odd at 2^64.
+inline std::int64_t folded_high(U128 sum) { return static_cast<std::int64_t>(high(sum) | (low(sum) != 0 ? 1 : 0)); }
+
+// The shapes the main path hands over: c far below the product (gap < -8), and the
+// first shape's cancellation (c within a few places of the product), normalised.
+[[gnu::noinline]] inline double by_integers_far_or_cancelling(std::uint64_t ab, std::uint64_t bb, std::uint64_t cb)
+{
+    const IntegerOperands o = integer_operands(ab, bb, cb);
+    const bool opposite = o.product_negative != o.c_negative;
+    const int scale_field = o.product_exponent + 45 + 1023;
+    if (o.gap < -8) {
+        const int n = o.gap + 19;  // c's last bit in the product's frame, below 11
+        const U128 q = n >= 0    ? from_low(o.addend << n)
+                       : n > -64 ? from_low((o.addend >> -n) | ((o.addend << (64 + n)) != 0 ? 1 : 0))
+                                 : from_low(o.addend != 0 ? 1 : 0);
+        const U128 sum = add(o.product, negate_if(q, opposite));  // in (2^123 - 2^64, 2^125 + 2^64)
+        if (!normal_scale(scale_field)) [[unlikely]]
+            return general_from_bits(ab, bb, cb);
+        return rounded_and_scaled(with_sign(folded_high(sum), o.product_negative), scale_field);
+    }
+    // Gap -8 to 54 with the first shape's word below 2^54: the same exact sum, its
+    // magnitude normalised by one count of leading zeros.
+    const U128 sum0 = add(o.product, negate_if(shift_left(from_low(o.addend), o.gap + 19), opposite));
+    const bool flip = (high(sum0) & sign_bit) != 0;  // c - a*b > 0
+    const U128 sum = negate_if(sum0, flip);
+    const std::uint64_t sum_high = high(sum), sum_low = low(sum);
+    if (sum_high == 0) [[unlikely]]
+        return general_from_bits(ab, bb, cb);  // deep cancellation, or exact (the zero's sign depends on the mode)
+    const int zeros = std::countl_zero(sum_high);  // >= 2: the sum is below 2^126
+    const std::uint64_t top = (sum_high << zeros) | (sum_low >> (64 - zeros)), lower = sum_low << zeros;
+    const std::uint64_t magnitude = (top >> 2) | (((top & 3) | lower) != 0 ? 1 : 0);
+    const int normalised_scale = scale_field + 2 - zeros;
+    if (!normal_scale(normalised_scale)) [[unlikely]]
+        return general_from_bits(ab, bb, cb);
+    return rounded_and_scaled(with_sign(static_cast<std::int64_t>(magnitude), o.product_negative != flip), normalised_scale);
+}
+
+// The integer paths on the operands' bits, with the two shapes of random operands and of
+// the kernel's here and the others out of line.  Each shape tests its scale, known from
+// the exponents, before the multiply, so that nothing after it needs the operands again
+// but the rare hand-over (fewer registers held across it).  The exponent fields come with
+// the bits: soft_fma's plain-sum test has them already.
+[[gnu::noinline]] inline double by_integers(std::uint64_t ab, std::uint64_t bb, std::uint64_t cb, int a_field, int b_field,
+                                            int c_field)
+{
+    // Exponent fields 1 to 2046: normal.  (Unsigned: field 0 wraps to the top.)
+    const auto normal = [](int field) { return static_cast<unsigned>(field - 1) < 0x7FEu; };
+    const bool c_zero = (cb << 1) == 0;
+    if (!(normal(a_field) && normal(b_field) && (normal(c_field) || c_zero))) [[unlikely]]
+        return general_from_bits(ab, bb, cb);
+    const int product_exponent = a_field + b_field - 2 * 1075;
+    const int gap = c_zero ? 0 : c_field - 1075 - product_exponent;  // as integer_operands has it
+
+    if (static_cast<unsigned>(gap + 8) <= 62u) {
+        const int scale_field = product_exponent + 45 + 1023;
+        if (!normal_scale(scale_field)) [[unlikely]]
+            return general_from_bits(ab, bb, cb);
+        const IntegerOperands o = integer_operands(ab, bb, cb);
+        const int k = gap + 9;  // 1 to 63
+        const std::int64_t signed_addend = with_sign(static_cast<std::int64_t>(o.addend << 10), o.product_negative != o.c_negative);
+        const U128 q = make(static_cast<std::uint64_t>(signed_addend >> (64 - k)), static_cast<std::uint64_t>(signed_addend) << k);
+        const std::int64_t sum = folded_high(add(o.product, q));  // |sum| below 2^62
+        if (static_cast<std::uint64_t>(sum + (std::int64_t{1} << 54)) < (std::uint64_t{1} << 55)) [[unlikely]]
+            return by_integers_far_or_cancelling(ab, bb, cb);
+        return rounded_and_scaled(with_sign(sum, o.product_negative), scale_field);
+    }
+    if (gap >= 55) {
+        // c ahead: the sticky bit comes from the significands' trailing zeros, in parallel
+        // with the multiply (the product's lowest set bit is at 19 + both counts).
+        const int scale_field = c_field - 1075 - 9 + 1023;  // |sum| in (2^60, 2^62 + 2^60)
+        if (!normal_scale(scale_field)) [[unlikely]]
+            return general_from_bits(ab, bb, cb);
+        const IntegerOperands o = integer_operands(ab, bb, cb);
+        const int n = gap - 54;  // >= 1: the product's leading bit lands at 59 at most
+        const bool lost = std::countr_zero(o.a_significand) + std::countr_zero(o.b_significand) + 19 < 64 + n;
+        const std::uint64_t p = (n < 64 ? high(o.product) >> n : 0) | (lost ? 1 : 0);
+        // Both signs applied before the sum, which then has c's sign.
+        return rounded_and_scaled(with_sign(static_cast<std::int64_t>(o.addend << 9), o.c_negative) +
+                                      with_sign(static_cast<std::int64_t>(p), o.product_negative),
+                                  scale_field);
+    }
+    return by_integers_far_or_cancelling(ab, bb, cb);
+}
+
+}  // namespace soft_fma_internal
+
+// a*b + c rounded once by integer arithmetic: soft_fma without its plain-sum path.
 [[gnu::noinline]] inline double soft_fma_by_integers(double a, double b, double c)
 {
     using namespace soft_fma_internal;
-    constexpr std::uint64_t implicit_bit = std::uint64_t{1} << 52, fraction_mask = implicit_bit - 1;
-    const std::uint64_t ab = std::bit_cast<std::uint64_t>(a), bb = std::bit_cast<std::uint64_t>(b),
-                        cb = std::bit_cast<std::uint64_t>(c);
-    const int a_field = static_cast<int>((ab >> 52) & 0x7FF), b_field = static_cast<int>((bb >> 52) & 0x7FF),
-              c_field = static_cast<int>((cb >> 52) & 0x7FF);
-    const bool c_zero = (cb << 1) == 0;
-    // Exponent fields 1 to 2046: normal.  (Unsigned: field 0 wraps to the top.)
-    const auto normal = [](int field) { return static_cast<unsigned>(field - 1) < 0x7FEu; };
-    if (!(normal(a_field) && normal(b_field) && (normal(c_field) || c_zero))) [[unlikely]]
-        return soft_fma_general(a, b, c);
-
-    // a*b = product * 2^(product_exponent - 20) exactly, product in [2^124, 2^126).
-    const std::uint64_t a_significand = (ab & fraction_mask) | implicit_bit, b_significand = (bb & fraction_mask) | implicit_bit;
-    const U128 product = multiply(a_significand << 10, b_significand << 10);
-    const int product_exponent = a_field + b_field - 2 * 1075;
-    const std::uint64_t addend = c_zero ? 0 : (cb & fraction_mask) | implicit_bit;  // c = addend * 2^(c_field - 1075)
-    const int gap = c_zero ? -1000 : c_field - 1075 - product_exponent;
-    bool negative = ((ab ^ bb) & sign_bit) != 0;
-    const bool c_negative = (cb & sign_bit) != 0, opposite = negative != c_negative;
-
-    std::uint64_t magnitude;  // |a*b + c| = magnitude * 2^(scale_field - 1023), rounded to odd at bit 0
-    int scale_field;          // magnitude in (2^59, 2^63): 60 bits or more, seven or more below the 53
-    if (gap <= 49) {
-        const int n = gap + 20;  // c's last bit in the product's frame
-        U128 q;
-        if (n >= 0)
-            q = shift_left(from_low(addend), n);  // n <= 69: leading bit at 121 at most
-        else if (n > -64)
-            q = from_low((addend >> -n) | ((addend << (64 + n)) != 0 ? 1 : 0));
-        else
-            q = from_low(addend != 0 ? 1 : 0);
-        const U128 sum = add(product, negate_if(q, opposite));  // in (2^124 - 2^122, 2^126 + 2^122)
-        magnitude = high(sum) | (low(sum) != 0 ? 1 : 0);
-        scale_field = product_exponent + 44 + 1023;
-    } else if (gap >= 55) {
-        // The sticky bit comes from the significands' trailing zeros, in parallel with
-        // the multiply: the product's lowest set bit is at 20 + both counts.
-        const int n = gap - 53;  // >= 2: the product's leading bit lands at 59 at most
-        const bool lost = std::countr_zero(a_significand) + std::countr_zero(b_significand) + 20 < 64 + n;
-        const std::uint64_t p = (n < 64 ? high(product) >> n : 0) | (lost ? 1 : 0);
-        // Both signs applied before the sum, which then has c's sign.
-        const std::uint64_t c_mask = -static_cast<std::uint64_t>(c_negative), p_mask = -static_cast<std::uint64_t>(negative);
-        const std::uint64_t signed_sum = (((addend << 9) ^ c_mask) - c_mask) + ((p ^ p_mask) - p_mask);
-        const int scale = c_field - 1075 - 9 + 1023;  // |sum| in (2^60, 2^62 + 2^60)
-        if (static_cast<unsigned>(scale - 1) >= 0x7FEu) [[unlikely]]
-            return soft_fma_general(a, b, c);
-        return rounded_to_double(static_cast<std::int64_t>(signed_sum)) *
-               std::bit_cast<double>(static_cast<std::uint64_t>(scale) << 52);
-    } else {
-        const U128 sum0 = add(shift_right(product, 1), negate_if(shift_left(from_low(addend), gap + 19), opposite));
-        const bool flip = (high(sum0) & sign_bit) != 0;  // c - a*b > 0
-        const U128 sum = negate_if(sum0, flip);
-        negative = negative != flip;
-        const std::uint64_t sum_high = high(sum), sum_low = low(sum);
-        if (sum_high == 0) [[unlikely]]
-            return soft_fma_general(a, b, c);  // deep cancellation, or exact (the zero's sign depends on the mode)
-        const int zeros = std::countl_zero(sum_high);  // >= 2: the sum is below 2^126
-        const std::uint64_t top = (sum_high << zeros) | (sum_low >> (64 - zeros)), lower = sum_low << zeros;
-        magnitude = (top >> 2) | (((top & 3) | lower) != 0 ? 1 : 0);
-        scale_field = product_exponent - 19 + 66 - zeros + 1023;
-    }
-    if (static_cast<unsigned>(scale_field - 1) >= 0x7FEu) [[unlikely]]
-        return soft_fma_general(a, b, c);  // a result below 2^-962 (the scale would not be normal), or overflow
-
-    // One rounding, in the caller's mode, with inexact exactly when it rounds; the scaling
-    // is exact, or overflows as the fused operation does.
-    const double rounded = rounded_to_double(negative ? -static_cast<std::int64_t>(magnitude)
-                                                      : static_cast<std::int64_t>(magnitude));
-    return rounded * std::bit_cast<double>(static_cast<std::uint64_t>(scale_field) << 52);
+    return by_integers(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b), std::bit_cast<std::uint64_t>(c),
+                       exponent_field(a), exponent_field(b), exponent_field(c));
 }
 
 // a*b + c rounded once; see the top of this file for the flags and the NaN rules.  The
@@ -540,10 +626,16 @@ inline double power_of_two_from_field(int field) { return std::bit_cast<double>(
 // and the calls are what one counts.
 [[gnu::noinline]] inline double soft_fma(double a, double b, double c)
 {
-    double plain_sum;
-    if (soft_fma_internal::fused_by_plain_sum(a, b, c, plain_sum)) [[likely]]
-        return plain_sum;
-    return soft_fma_by_integers(a, b, c);
+    using namespace soft_fma_internal;
+    // The window alone first, as a branch of its own: random operands mostly fail it, and
+    // then skip the other tests.  (Inside the kernel the tests stay one branch.)
+    if (plain_sum_window(exponent_field(a), exponent_field(b), exponent_field(c))) [[likely]] {
+        double plain_sum;
+        if (fused_by_plain_sum(a, b, c, plain_sum)) [[likely]]
+            return plain_sum;
+    }
+    return by_integers(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b), std::bit_cast<std::uint64_t>(c),
+                       exponent_field(a), exponent_field(b), exponent_field(c));
 }
 
 }  // namespace expd_detail

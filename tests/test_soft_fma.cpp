@@ -213,14 +213,15 @@ std::vector<Case> hard_cases()
         }
     }
     // The fast path's seams.  Its shape follows the gap between c's last bit and the
-    // product's (product ahead up to 49, close from 50 to 54, c ahead from 55), and each
-    // shape shifts by an amount that changes form at 0 and at +-64 places; at each seam,
-    // and at results near 2^-962 (below it the general path takes over) and near the
-    // largest finite value, operands of every length give exact results, ties and
+    // product's (product ahead up to 49, by two word shifts from -8 and out of line below,
+    // close from 50 to 54, c ahead from 55, and soft_fma's plain sum from 58 to 104), and
+    // each shape shifts by an amount that changes form at 0 and at +-64 places; at each
+    // seam, and at results near 2^-962 (below it the general path takes over) and near
+    // the largest finite value, operands of every length give exact results, ties and
     // sticky bits from either side.
     const auto leading = [](int gap, int ea, int eb) { return gap + ea + eb - 52; };  // c's leading exponent
-    for (const int gap : {-300, -85, -84, -83, -21, -20, -19, 0, 1, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 66,
-                          116, 117, 118, 119, 300}) {
+    for (const int gap : {-300, -85, -84, -83, -21, -20, -19, -10, -9, -8, -7, 0, 1, 48, 49, 50, 51, 52, 53, 54, 55,
+                          56, 57, 58, 59, 66, 104, 105, 116, 117, 118, 119, 300}) {
         for (int i = 0; i < per_kind / 16; ++i) {
             const int ea = random_int(rng, -300, 300), eb = random_int(rng, -300, 300);
             cases.push_back({with_exponent(rng, ea, random_int(rng, 1, 53)), with_exponent(rng, eb, random_int(rng, 1, 53)),
@@ -250,6 +251,15 @@ std::vector<Case> hard_cases()
             const int last = ea + eb - 104 + random_int(rng, 52, 56);
             cases.push_back({a, b, -std::ldexp(std::nearbyint(std::ldexp(hi, -last)), last)});
         }
+    }
+    // Cancellation of a few leading bits only (c removes the product's first 3 to 10
+    // bits): the integer paths keep such sums in one word when 55 bits or more are left
+    // and normalise them otherwise, so the results fall on either side of that seam.
+    for (int i = 0; i < per_kind / 2; ++i) {
+        const double a = with_exponent(rng, random_int(rng, -300, 300)), b = with_exponent(rng, random_int(rng, -300, 300));
+        const double hi = a * b;
+        const double kept = std::ldexp(hi * std::uniform_real_distribution<double>(1.0, 2.0)(rng), -random_int(rng, 3, 10));
+        cases.push_back({a, b, kept - hi});
     }
     for (int i = 0; i < per_kind; ++i) {
         const int gap = i % 3 == 0 ? random_int(rng, -100, 49) : i % 3 == 1 ? random_int(rng, 50, 54) : random_int(rng, 55, 120);
