@@ -10,6 +10,7 @@
 // fused steps, random bit patterns, and the special operands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -213,8 +214,8 @@ std::vector<Case> hard_cases()
         }
     }
     // The fast path's seams.  Its shape follows the gap between c's last bit and the
-    // product's (product ahead up to 49, by two word shifts from -8 and out of line below,
-    // close from 50 to 54, c ahead from 55, and soft_fma's plain sum from 58 to 104), and
+    // product's (one shape from -8 to 54 and out of line below, c ahead from 55, and
+    // soft_fma's plain sum from 58 to 104), and
     // each shape shifts by an amount that changes form at 0 and at +-64 places; at each
     // seam, and at results near 2^-962 (below it the general path takes over) and near
     // the largest finite value, operands of every length give exact results, ties and
@@ -271,6 +272,32 @@ std::vector<Case> hard_cases()
             continue;
         cases.push_back({with_exponent(rng, ea, random_int(rng, 1, 53)), with_exponent(rng, eb, random_int(rng, 1, 53)),
                          with_exponent(rng, ec, random_int(rng, 1, 53))});
+    }
+
+    // c ahead: the product, aligned below c, keeps its bits down to 9 places below c's
+    // last bit and folds the rest into a sticky bit, known from where the product's
+    // lowest set bit lies (the sum of its factors' trailing zeros, T places above its
+    // last place).  Products whose lowest set bit falls from one place above that cut to
+    // two below (gaps T + 8 to T + 11): factors with random bits above their trailing
+    // zeros, and factors of two set bits each, 2^52 + 2^z, whose product's other bits
+    // lie on c's grid where the gap allows, so that the lowest bit alone makes the
+    // result inexact.
+    const auto with_trailing_zeros = [&](int exponent, int zeros, bool sparse) {
+        const std::uint64_t top = std::uint64_t{1} << 52, lowest = std::uint64_t{1} << zeros;
+        const std::uint64_t m = sparse ? top | lowest : (((rng() >> 11) | top) & ~(lowest - 1)) | lowest;
+        const double v = std::ldexp(static_cast<double>(m), exponent - 52);
+        return (rng() & 1) ? -v : v;
+    };
+    for (int zeros = 0; zeros <= 104; ++zeros) {
+        for (int gap = std::max(55, zeros + 8); gap <= zeros + 11; ++gap) {
+            for (int i = 0; i < 24; ++i) {
+                const bool sparse = i % 2 == 1;
+                const int za = sparse ? zeros / 2 : random_int(rng, std::max(0, zeros - 52), std::min(52, zeros));
+                const int ea = random_int(rng, -300, 300), eb = random_int(rng, -300, 300);
+                cases.push_back({with_trailing_zeros(ea, za, sparse), with_trailing_zeros(eb, zeros - za, sparse),
+                                 with_exponent(rng, leading(gap, ea, eb), random_int(rng, 1, 53))});
+            }
+        }
     }
 
     // Random bit patterns (every class: NaN, infinities, zeros, subnormals).
