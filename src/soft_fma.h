@@ -406,6 +406,8 @@ inline double rounded_to_double(std::int64_t v)
 // fused operation's.
 inline int exponent_field(double v) { return static_cast<int>((std::bit_cast<std::uint64_t>(v) >> 52) & 0x7FF); }
 inline double power_of_two_from_field(int field) { return std::bit_cast<double>(static_cast<std::uint64_t>(field) << 52); }
+// Exponent fields 1 to 2046: a normal double.  (Unsigned: field 0 wraps to the top.)
+inline bool normal_field(int field) { return static_cast<unsigned>(field - 1) < 0x7FEu; }
 
 // Whether c + p_hat, whose rounding is sum, lies off every rounding point, for c with an
 // exponent field from 55 to 1999 and a normal p_hat with |p_hat| <= 2^-4 |c|, at most 52
@@ -434,8 +436,8 @@ inline bool plain_sum_window(int a_field, int b_field, int c_field)
     // closed: normal, at most 2^-4 |c| and at most 52 binades below c.
     // One branch for all four tests: the kernel inlines this in four steps, where a
     // separate branch for the window made the portable version about 15 % slower.
-    const bool in_range = (static_cast<unsigned>(a_field - 1) < 2046u) & (static_cast<unsigned>(b_field - 1) < 2046u) &
-                          (static_cast<unsigned>(c_field - 64) < 1936u) & plain_sum_window(a_field, b_field, c_field);
+    const bool in_range = normal_field(a_field) & normal_field(b_field) & (static_cast<unsigned>(c_field - 64) < 1936u) &
+                          plain_sum_window(a_field, b_field, c_field);
     if (!in_range)
         return false;
     const double p_hat = a * b;
@@ -509,9 +511,6 @@ struct IntegerOperands {
     return o;
 }
 
-// Whether 2^(scale_field - 1023) is a normal double, by which the shapes scale their sum.
-inline bool normal_scale(int scale_field) { return static_cast<unsigned>(scale_field - 1) < 0x7FEu; }
-
 // The signed, rounded-to-odd sum converted to binary64 (the one rounding) and scaled
 // exactly by a normal power of two.
 [[gnu::always_inline]] inline double rounded_and_scaled(std::int64_t sum, int scale_field)
@@ -542,7 +541,7 @@ inline std::int64_t folded_high(U128 sum) { return static_cast<std::int64_t>(hig
                        : n > -64 ? from_low((o.addend >> -n) | ((o.addend << (64 + n)) != 0 ? 1 : 0))
                                  : from_low(o.addend != 0 ? 1 : 0);
         const U128 sum = add(o.product, negate_if(q, opposite));  // in (2^123 - 2^64, 2^125 + 2^64)
-        if (!normal_scale(scale_field)) [[unlikely]]
+        if (!normal_field(scale_field)) [[unlikely]]
             return general_from_bits(ab, bb, cb);
         return rounded_and_scaled(with_sign(folded_high(sum), o.product_negative), scale_field);
     }
@@ -558,7 +557,7 @@ inline std::int64_t folded_high(U128 sum) { return static_cast<std::int64_t>(hig
     const std::uint64_t top = (sum_high << zeros) | (sum_low >> (64 - zeros)), lower = sum_low << zeros;
     const std::uint64_t magnitude = (top >> 2) | (((top & 3) | lower) != 0 ? 1 : 0);
     const int normalised_scale = scale_field + 2 - zeros;
-    if (!normal_scale(normalised_scale)) [[unlikely]]
+    if (!normal_field(normalised_scale)) [[unlikely]]
         return general_from_bits(ab, bb, cb);
     return rounded_and_scaled(with_sign(static_cast<std::int64_t>(magnitude), o.product_negative != flip), normalised_scale);
 }
@@ -571,17 +570,15 @@ inline std::int64_t folded_high(U128 sum) { return static_cast<std::int64_t>(hig
 [[gnu::noinline]] inline double by_integers(std::uint64_t ab, std::uint64_t bb, std::uint64_t cb, int a_field, int b_field,
                                             int c_field)
 {
-    // Exponent fields 1 to 2046: normal.  (Unsigned: field 0 wraps to the top.)
-    const auto normal = [](int field) { return static_cast<unsigned>(field - 1) < 0x7FEu; };
     const bool c_zero = (cb << 1) == 0;
-    if (!(normal(a_field) && normal(b_field) && (normal(c_field) || c_zero))) [[unlikely]]
+    if (!(normal_field(a_field) && normal_field(b_field) && (normal_field(c_field) || c_zero))) [[unlikely]]
         return general_from_bits(ab, bb, cb);
     const int product_exponent = a_field + b_field - 2 * 1075;
     const int gap = c_zero ? 0 : c_field - 1075 - product_exponent;  // as integer_operands has it
 
     if (static_cast<unsigned>(gap + 8) <= 62u) {
         const int scale_field = product_exponent + 45 + 1023;
-        if (!normal_scale(scale_field)) [[unlikely]]
+        if (!normal_field(scale_field)) [[unlikely]]
             return general_from_bits(ab, bb, cb);
         const IntegerOperands o = integer_operands(ab, bb, cb);
         const int k = gap + 9;  // 1 to 63
@@ -596,7 +593,7 @@ inline std::int64_t folded_high(U128 sum) { return static_cast<std::int64_t>(hig
         // c ahead: the sticky bit comes from the significands' trailing zeros, in parallel
         // with the multiply (the product's lowest set bit is at 19 + both counts).
         const int scale_field = c_field - 1075 - 9 + 1023;  // |sum| in (2^60, 2^62 + 2^60)
-        if (!normal_scale(scale_field)) [[unlikely]]
+        if (!normal_field(scale_field)) [[unlikely]]
             return general_from_bits(ab, bb, cb);
         const IntegerOperands o = integer_operands(ab, bb, cb);
         const int n = gap - 54;  // >= 1: the product's leading bit lands at 59 at most

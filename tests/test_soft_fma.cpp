@@ -215,11 +215,10 @@ std::vector<Case> hard_cases()
     }
     // The fast path's seams.  Its shape follows the gap between c's last bit and the
     // product's (one shape from -8 to 54 and out of line below, c ahead from 55, and
-    // soft_fma's plain sum from 58 to 104), and
-    // each shape shifts by an amount that changes form at 0 and at +-64 places; at each
-    // seam, and at results near 2^-962 (below it the general path takes over) and near
-    // the largest finite value, operands of every length give exact results, ties and
-    // sticky bits from either side.
+    // soft_fma's plain sum from 58 to 104), and each shape shifts by an amount that
+    // changes form at 0 and at +-64 places; at each seam, and at results near 2^-962
+    // (below it the general path takes over) and near the largest finite value, operands
+    // of every length give exact results, ties and sticky bits from either side.
     const auto leading = [](int gap, int ea, int eb) { return gap + ea + eb - 52; };  // c's leading exponent
     for (const int gap : {-300, -85, -84, -83, -21, -20, -19, -10, -9, -8, -7, 0, 1, 48, 49, 50, 51, 52, 53, 54, 55,
                           56, 57, 58, 59, 66, 104, 105, 116, 117, 118, 119, 300}) {
