@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -44,10 +46,23 @@ int claim(Kind kind, const std::string& path, int fd)
 
 void write_stderr(const char* text) { (void)!write(STDERR_FILENO, text, std::strlen(text)); }
 
-// Kills the child, then undoes the registrations, the latest first (files before the
-// directory that holds them).
+std::atomic<bool> ending{false};
+std::atomic<int> writers{0};         // WriteGuards held, on all threads
+thread_local int writers_here = 0;   // WriteGuards held on this thread
+
+// Waits until only this thread's own guards (a handler that interrupted a write) remain.
+void wait_for_writers()
+{
+    const timespec pause_time{0, 1000000};
+    for (int i = 0; i < 2000 && writers.load() > writers_here; ++i)
+        (void)nanosleep(&pause_time, nullptr);
+}
+
+// Kills the child, waits for the writes in progress, then undoes the registrations, the
+// latest first (files before the directory that holds them).  `ending` is set.
 void clean_up()
 {
+    wait_for_writers();
     if (const pid_t pid = child.exchange(0); pid > 0) {
         (void)kill(pid, SIGKILL);
         (void)waitpid(pid, nullptr, 0);
@@ -75,21 +90,27 @@ const char* signal_name(int signal)
     case SIGALRM: return "SIGALRM";
     case SIGVTALRM: return "SIGVTALRM";
     case SIGPROF: return "SIGPROF";
+    case SIGXCPU: return "SIGXCPU";
     default: return "a signal";
     }
 }
 
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
+constexpr int ending_signals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 
-std::atomic<bool> ending{false};
+// A thread that finds the process ending waits for the end.
+[[noreturn]] void wait_for_the_end()
+{
+    for (;;)
+        pause();
+}
 
 extern "C" void on_signal(int signal)
 {
     // A second signal, on another thread (the handler's mask covers only its own), waits
     // for the first to end the process.
     if (ending.exchange(true))
-        for (;;)
-            pause();
+        wait_for_the_end();
     clean_up();
     if (signal != SIGPIPE) {  // the reader went away: nobody to tell, as for any filter
         write_stderr("expd: stopped by ");
@@ -121,8 +142,7 @@ void on_terminate()
     } catch (...) {
     }
     if (ending.exchange(true))
-        for (;;)
-            pause();
+        wait_for_the_end();
     clean_up();
     write_stderr("expd: internal error: ");
     write_stderr(what);
@@ -142,6 +162,25 @@ void* gmp_reallocate(void* p, std::size_t, std::size_t n) { return checked(std::
 void gmp_free(void* p, std::size_t) { std::free(p); }
 
 }  // namespace
+
+WriteGuard::WriteGuard()
+{
+    // Sequentially consistent: either the cleanup sees this guard and waits, or this
+    // thread sees `ending` and writes nothing.
+    writers.fetch_add(1);
+    ++writers_here;
+    if (ending.load()) {
+        --writers_here;
+        writers.fetch_sub(1);
+        wait_for_the_end();
+    }
+}
+
+WriteGuard::~WriteGuard()
+{
+    --writers_here;
+    writers.fetch_sub(1);
+}
 
 int remove_file(const std::string& path) { return claim(Kind::file, path, -1); }
 int remove_directory(const std::string& path) { return claim(Kind::directory, path, -1); }
@@ -173,6 +212,11 @@ void install()
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, nullptr);
+    // Ignored, SIGCHLD would make the kernel reap gnuplot itself, and waitpid fail.
+    struct sigaction reap {};
+    reap.sa_handler = SIG_DFL;
+    sigemptyset(&reap.sa_mask);
+    sigaction(SIGCHLD, &reap, nullptr);
     std::set_terminate(on_terminate);
     mp_set_memory_functions(gmp_allocate, gmp_reallocate, gmp_free);
 }
@@ -180,8 +224,7 @@ void install()
 void fail_now(const char* message)
 {
     if (ending.exchange(true))
-        for (;;)
-            pause();
+        wait_for_the_end();
     clean_up();
     write_stderr("expd: ");
     write_stderr(message);

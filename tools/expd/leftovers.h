@@ -4,9 +4,14 @@
 // The paths and descriptors live in fixed storage, so that a signal handler can undo them
 // with calls that are safe there (unlink, rmdir, ftruncate, kill, waitpid, write).  A
 // signal that ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1,
-// SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF) cleans up, prints one "expd:" line and then ends
-// the process by the same signal, so that a shell sees the usual status (130 for SIGINT).
-// SIGXFSZ is ignored, so that a file-size limit (ulimit -f) shows as a write error.
+// SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU) cleans up, prints one "expd:" line and
+// then ends the process by the same signal, so that a shell sees the usual status (130
+// for SIGINT, 152 for a CPU-time limit).  SIGXFSZ is ignored, so that a file-size limit
+// (ulimit -f) shows as a write error.  SIGCHLD is set to its default, so that the tool
+// can wait for gnuplot even when its parent ignored SIGCHLD.
+//
+// The cleanup first waits for the writes in progress (WriteGuard), so that no row lands
+// in a file after it was emptied and no progress line is drawn after the last message.
 #pragma once
 
 #include <sys/types.h>
@@ -21,6 +26,17 @@ int remove_file(const std::string& path);      // unlinked
 int remove_directory(const std::string& path); // rmdir, after every file registered later
 int empty_file(int fd);                        // truncated to 0 bytes (an output written in place)
 void release(int handle);
+
+// Held around every write to an output file and every progress line.  Once the process
+// has begun to end (a signal, a fatal error), a thread that would write waits for the end
+// instead; the cleanup waits (up to 2 s) for the guards already held on other threads.
+class WriteGuard {
+public:
+    WriteGuard();
+    ~WriteGuard();
+    WriteGuard(const WriteGuard&) = delete;
+    WriteGuard& operator=(const WriteGuard&) = delete;
+};
 
 // The one child process, killed and reaped on a signal; 0 for none.
 void set_child(pid_t pid);

@@ -24,6 +24,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,7 +137,6 @@ Accuracy parse_accuracy(const std::map<std::string, std::string>& given)
                                         ": '-' is refused: standard output carries the report (./- names a file '-')");
         a.outputs.emplace_back(option, *path);
     }
-    check_distinct_outputs(a.outputs);
     if (const auto* csv = value("--csv"))
         o.csv_name = *csv;
     return a;
@@ -146,16 +146,20 @@ int run_accuracy(const std::map<std::string, std::string>& given, bool json)
 {
     Accuracy a = parse_accuracy(given);
     SweepOptions& options = a.sweep;
-    // Everything the run needs outside itself is checked now, before the sampling: gnuplot
-    // and its temporary directory, then every output (opened, so an unwritable one fails).
+    // Everything the run needs outside itself is checked now, before the sampling: every
+    // output opened (output_file.h has the rule), gnuplot and its temporary directory,
+    // standard output; only then are the existing output files truncated.
+    std::map<std::string, std::unique_ptr<OutputFile>> files;
+    for (auto& f : open_outputs(a.outputs))
+        files[f->what_name()] = std::move(f);
+    const auto file = [&](const char* option) { return files.count(option) ? files[option].get() : nullptr; };
     std::optional<Plotter> plotter;
     for (const auto& [option, path] : a.outputs)
         if (option != "--csv" && !plotter)
             plotter.emplace(option);
-    std::map<std::string, std::unique_ptr<OutputFile>> files;
-    for (const auto& [option, path] : a.outputs)
-        files[option] = std::make_unique<OutputFile>(path, option);
-    const auto file = [&](const char* option) { return files.count(option) ? files[option].get() : nullptr; };
+    check_standard_output();
+    for (auto& [option, f] : files)
+        f->truncate();
     options.csv = file("--csv") ? file("--csv")->stream() : nullptr;
 
     if (!json)
@@ -280,7 +284,10 @@ int main(int argc, char** argv)
         flush_stdout();
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-            status = app.exit(e);  // --help, --version
+            // --help, --version: through stdio, so that the last check below sees its error.
+            std::ostringstream text;
+            status = app.exit(e, text, text);
+            std::fputs(text.str().c_str(), stdout);
         } else {
             std::fprintf(stderr, "expd: %s (see expd --help)\n", one_line(e.what()).c_str());
             return exit_usage;

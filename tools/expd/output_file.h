@@ -1,57 +1,79 @@
-// Output files of the tool, written where `>` would write them, and so that a failed or
-// interrupted run leaves nothing that looks complete.
+// Output files of the tool, opened as the shell's `>` opens them.
 //
-// A new file, or an existing regular file that the run may replace whole (one name, owned
-// by the user, in a writable directory), is written under a temporary name in its own
-// directory and renamed over the destination only when commit() has flushed and closed it
-// without error; it keeps the old file's permission bits and group.  Everything else is
-// written in place, through the name as given, as `>` does: a symbolic link (the file it
-// points to is written, the link stays), a file with several hard links (every name keeps
-// seeing it), a file owned by someone else, a terminal, /dev/null, a FIFO, /dev/stdout.  A
-// regular file written in place and not committed is emptied, so that it never looks
-// complete.  The temporary names and the files written in place are registered with the
-// signal cleanup (leftovers.h).
+// The rule, as expd(1) states it:
+//   - every output is opened when the run starts, before any sampling, as `> FILE` opens
+//     it: through symbolic links, created with mode 0666 less the umask or truncated, with
+//     the same permission checks; a device or a FIFO is written as it is.  No temporary
+//     file is ever made.
+//   - a run that fails or is stopped by a signal leaves no partial output: a file it
+//     created is removed, a regular file that was there is left empty.
+//   - an output naming the file standard output writes (/dev/stdout, or FILE under
+//     `> FILE` or `>> FILE`) is written through standard output, after the report's first
+//     line; it is never truncated, emptied or removed.
+//   - two outputs that are one file are refused before any file is truncated.
+// This file is the only place that opens an output.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace expd_tool {
 
 class OutputFile {
 public:
-    // Opens the output now, so that an unwritable path fails before any work is done.
-    // `what` names it in messages ("--csv").  Throws std::runtime_error.
+    // Opens the output without truncating it yet (see truncate()), so that a refused run
+    // leaves an existing file as it was.  `what` names it in messages ("--csv").  Throws
+    // std::runtime_error with one line.
     OutputFile(std::string path, std::string what);
-    ~OutputFile();  // not committed: removes the temporary file, or empties the file written in place
+    // Not committed: a file the run created is removed, one it truncated is emptied.
+    ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // Empties a regular file that existed, as `>` does; from here on a failed run leaves it empty.
+    void truncate();
     std::FILE* stream() { return file_; }
     const std::string& path() const { return path_; }
     const std::string& what_name() const { return what_; }
-    bool in_place() const { return temporary_.empty(); }
+    bool created() const { return created_; }
+    bool through_stdout() const { return through_stdout_; }
+    // The device and inode of the open file.
+    std::pair<dev_t, ino_t> identity() const { return {dev_, ino_}; }
+    bool is_character_device() const { return character_device_; }
     // Appends the bytes of `source`, a file a helper program wrote.
     void copy_from(const std::string& source);
-    // Flushes and closes, checking both, then renames the temporary file into place.
+    // Flushes and closes, checking both; the output is then complete and kept.
     void commit();
 
 private:
-    void write_through(int fd);  // the stream over fd, which it then owns
-    [[noreturn]] void fail(const std::string& doing) const;
-    void open_in_place(bool regular);
-    bool open_temporary(bool replacing, mode_t mode, gid_t group);
+    [[noreturn]] void fail(const std::string& doing, int error) const;
+    static ssize_t write_cookie(void* self, const char* data, std::size_t size);
 
-    std::string path_, what_, temporary_;
+    std::string path_, what_;
+    std::string real_path_;  // a created file's own name (a dangling link names it), for its removal
+    int fd_ = -1;
     std::FILE* file_ = nullptr;
-    int empty_fd_ = -1;  // a second descriptor of a regular file written in place, to empty it
-    int cleanup_ = -1;   // the registration with the signal cleanup
+    bool created_ = false, regular_ = false, through_stdout_ = false, character_device_ = false;
+    bool truncated_ = false, discard_ = false;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+    int cleanup_ = -1;  // the registration with the signal cleanup
 };
 
-// The outputs must name distinct files: the same path twice, or two names of one file
-// (a link, "./a" and "a"), is a usage error.  `outputs` holds (option, path) pairs, empty
-// paths ignored.  Throws std::invalid_argument.
-void check_distinct_outputs(const std::vector<std::pair<std::string, std::string>>& outputs);
+// Opens every (option, path) output as above and refuses two that are one file (the same
+// name, "./a" and "a", two links to one file, a dangling link to a file another output
+// names, one FIFO twice; a character device such as /dev/null may be named twice).  The
+// files stay untruncated.  Throws std::invalid_argument for the same file (a usage
+// error), std::runtime_error for one that cannot be opened.
+std::vector<std::unique_ptr<OutputFile>> open_outputs(const std::vector<std::pair<std::string, std::string>>& outputs);
+
+// The checks that can be made on standard output before a long run: open for writing,
+// and not /dev/full.  Throws std::runtime_error "cannot write to standard output: ...".
+void check_standard_output();
 
 }  // namespace expd_tool

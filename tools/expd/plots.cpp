@@ -130,6 +130,15 @@ std::string last_message(const std::string& log, const std::string& dir)
     return safe;
 }
 
+// "killed by SIGXFSZ (File size limit exceeded)".
+std::string killed_by(int signal)
+{
+    const char* abbreviation = sigabbrev_np(signal);
+    const char* description = sigdescr_np(signal);
+    return std::string("killed by ") + (abbreviation ? "SIG" + std::string(abbreviation) : "signal " + std::to_string(signal)) +
+           (description ? " (" + std::string(description) + ")" : "");
+}
+
 // The names in the scratch directory.
 constexpr const char* scratch_files[] = {"plot.gp", "plot.dat", "more.dat", "plot.png", "gnuplot.log"};
 
@@ -150,18 +159,28 @@ Plotter::Plotter(const std::string& what)
     cleanup_[0] = leftovers::remove_directory(dir_);
     for (std::size_t i = 0; i < std::size(scratch_files); ++i)
         cleanup_[i + 1] = leftovers::remove_file(file(scratch_files[i]));
-    // gnuplot must start and know the PNG terminal.
-    write_file(file("plot.gp"), "set terminal pngcairo\n");
-    run(nullptr, what);
+    // gnuplot must start and know the PNG terminal.  The destructor does not run for a
+    // constructor that throws: the directory is removed here.
+    try {
+        write_file(file("plot.gp"), "set terminal pngcairo\n");
+        run(nullptr, what);
+    } catch (...) {
+        remove_scratch();
+        throw;
+    }
 }
 
-Plotter::~Plotter()
+Plotter::~Plotter() { remove_scratch(); }
+
+void Plotter::remove_scratch()
 {
     for (const char* name : scratch_files)
         (void)unlink(file(name).c_str());
     (void)rmdir(dir_.c_str());
-    for (int h : cleanup_)
+    for (int& h : cleanup_) {
         leftovers::release(h);
+        h = -1;
+    }
 }
 
 void Plotter::run(const char* script, const std::string& what)
@@ -208,12 +227,16 @@ void Plotter::run(const char* script, const std::string& what)
     pid_t waited;
     while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    const int wait_error = errno;
     leftovers::set_child(0);
-    if (waited < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (waited < 0)
+        throw std::runtime_error(what + ": cannot wait for gnuplot: " + std::strerror(wait_error));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        // A gnuplot ended by a signal (a file-size limit, memory) often says nothing first.
+        const std::string why = WIFSIGNALED(status) ? killed_by(WTERMSIG(status)) : last_message(log, dir_);
         if (!script)
-            throw std::runtime_error(what + ": gnuplot cannot draw PNG images (" + last_message(log, dir_) +
-                                     "; install gnuplot-nox)");
-        throw std::runtime_error(what + ": gnuplot failed to draw the plot: " + last_message(log, dir_));
+            throw std::runtime_error(what + ": gnuplot cannot draw PNG images (" + why + "; install gnuplot-nox)");
+        throw std::runtime_error(what + ": gnuplot failed to draw the plot: " + why);
     }
 }
 
@@ -229,8 +252,9 @@ void Plotter::bounds(const SweepResult& result, const SweepOptions& options, Out
 {
     std::string data;
     char line[160];
+    // The classes the report shows: a class above them holds only the same samples again.
     for (std::size_t c = 0; c < TailClasses::proved_count; ++c) {
-        if (!result.found[c].seen())
+        if (!class_is_reported(c, options.tail_max) || !result.found[c].seen())
             continue;
         const std::string label = TailClasses::label(c);
         std::snprintf(line, sizeof line, "\"%s\" %.6g %.6g\n", label.c_str(), TailClasses::proved(c, options.rounding),
@@ -250,8 +274,9 @@ void Plotter::error_vs_x(const SweepResult& result, const SweepOptions& options,
         const PlotBin& b = result.x_bins[i];
         if (b.n == 0)
             continue;
-        // Log scale: exact results (0 ulps) are drawn at the bottom of the scale.
-        std::snprintf(line, sizeof line, "%.6f %.6g %.6g\n", options.range.lo + width * static_cast<double>(i),
+        // Log scale: exact results (0 ulps) are drawn at the bottom of the scale.  x in full
+        // precision, so that a narrow range far from 0 keeps its bins apart.
+        std::snprintf(line, sizeof line, "%.17g %.6g %.6g\n", options.range.lo + width * static_cast<double>(i),
                       std::max(b.kernel_max, 1e-3), std::max(b.libm_max, 1e-3));
         data += line;
     }

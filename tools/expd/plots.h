@@ -30,6 +30,7 @@ public:
 
 private:
     std::string file(const char* name) const { return dir_ + "/" + name; }
+    void remove_scratch();
     // Runs gnuplot on `script` with ARG1 the image and ARG2, ARG3 the data files.
     void run(const char* script, const std::string& what);
     void render(const char* script, const std::string& data, const std::string& more_data, OutputFile& png);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "leftovers.h"
+
 namespace expd_tool {
 namespace {
 
@@ -76,8 +78,10 @@ Progress::Progress(std::uint64_t total, bool live) : total_(total), live_(live),
 
 Progress::~Progress()
 {
-    if (stop() && live_)
+    if (stop() && live_) {
+        const leftovers::WriteGuard guard;
         std::fputs("\r\033[K", stderr);
+    }
 }
 
 bool Progress::stop()
@@ -108,6 +112,8 @@ void Progress::draw(bool final_line)
     const std::uint64_t total = total_.load(std::memory_order_relaxed);
     const std::uint64_t done = std::min(done_.load(std::memory_order_relaxed), total);
     const double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0.0;
+    // Nothing is drawn once a signal has begun to end the run: its message stays the last line.
+    const leftovers::WriteGuard guard;
     if (final_line) {
         if (live_) {
             std::fprintf(stderr, "\r\033[K%llu evaluations in %.1f s (%.0f per second)\n",

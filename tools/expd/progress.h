@@ -1,5 +1,6 @@
 // Progress of a long sweep on stderr: a live line on a terminal, redrawn in place, then
 // a summary line; nothing when stderr is not a terminal (errors stay one line there).
+// Each line is drawn under a leftovers::WriteGuard, so that none follows "stopped by ...".
 #pragma once
 
 #include <atomic>
