@@ -47,6 +47,7 @@ int claim(Kind kind, const std::string& path, int fd)
 void write_stderr(const char* text) { (void)!write(STDERR_FILENO, text, std::strlen(text)); }
 
 std::atomic<bool> ending{false};
+bool stderr_is_terminal = false;     // a progress line may be on it: erased before the last message
 std::atomic<int> writers{0};         // WriteGuards held, on all threads
 thread_local int writers_here = 0;   // WriteGuards held on this thread
 
@@ -113,6 +114,8 @@ extern "C" void on_signal(int signal)
         wait_for_the_end();
     clean_up();
     if (signal != SIGPIPE) {  // the reader went away: nobody to tell, as for any filter
+        if (stderr_is_terminal)
+            write_stderr("\r\033[K");
         write_stderr("expd: stopped by ");
         write_stderr(signal_name(signal));
         write_stderr("\n");
@@ -196,6 +199,7 @@ void set_child(pid_t pid) { child.store(pid); }
 
 void install()
 {
+    stderr_is_terminal = isatty(STDERR_FILENO) != 0;
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
