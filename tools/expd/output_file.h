@@ -1,16 +1,19 @@
 // Output files of the tool, opened as the shell's `>` opens them.
 //
-// The rule, as expd(1) states it:
-//   - every output is opened when the run starts, before any sampling, as `> FILE` opens
-//     it: through symbolic links, created with mode 0666 less the umask or truncated, with
-//     the same permission checks; a device or a FIFO is written as it is.  No temporary
-//     file is ever made.
-//   - a run that fails or is stopped by a signal leaves no partial output: a file it
-//     created is removed, a regular file that was there is left empty.
-//   - an output naming the file standard output writes (/dev/stdout, or FILE under
-//     `> FILE` or `>> FILE`) is written through standard output, after the report's first
-//     line; it is never truncated, emptied or removed.
-//   - two outputs that are one file are refused before any file is truncated.
+// The rule, as expd(1) states it under OUTPUT FILES:
+//   1. every output is opened when the run starts, exactly as `> FILE` opens it: through
+//      symbolic links, created with mode 0666 less the umask, with the same permission
+//      checks; a device or a FIFO is written as it is.  An existing regular file is
+//      truncated once every check has passed, just before the sampling.  No temporary
+//      file is ever made.
+//   2. a run that fails or is stopped by a signal leaves no partial output: a file it
+//      created is removed; a regular file that was there is left empty, or as it was if
+//      the run ended before the sampling.
+//   3. an output naming the file standard output writes (/dev/stdout, or FILE under
+//      `> FILE` or `>> FILE`) is written through standard output, after what the report
+//      printed there; it is never truncated, emptied or removed.
+//   4. two outputs that are one file are refused before any file is truncated; only a
+//      character device (/dev/null) may be named twice.
 // This file is the only place that opens an output.
 #pragma once
 
