@@ -170,19 +170,21 @@ WriteGuard::WriteGuard()
 {
     // Sequentially consistent: either the cleanup sees this guard and waits, or this
     // thread sees `ending` and writes nothing.
-    writers.fetch_add(1);
+    // This thread's count moves first, so that a handler interrupting it here never waits
+    // for its own thread.
     ++writers_here;
+    writers.fetch_add(1);
     if (ending.load()) {
-        --writers_here;
         writers.fetch_sub(1);
+        --writers_here;
         wait_for_the_end();
     }
 }
 
 WriteGuard::~WriteGuard()
 {
-    --writers_here;
     writers.fetch_sub(1);
+    --writers_here;
 }
 
 int remove_file(const std::string& path) { return claim(Kind::file, path, -1); }

@@ -96,12 +96,12 @@ std::string temporary_root()
     return t && *t ? t : "/tmp";
 }
 
-void write_file(const std::string& path, const std::string& text)
+void write_file(const std::string& path, const std::string& text, const std::string& what)
 {
     std::FILE* f = std::fopen(path.c_str(), "w");
     const bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (!f || std::fclose(f) != 0 || !ok)
-        throw std::runtime_error("cannot write gnuplot's input in the temporary directory: " +
+        throw std::runtime_error(what + ": cannot write gnuplot's input in the temporary directory: " +
                                  std::string(std::strerror(errno ? errno : EIO)));
 }
 
@@ -162,7 +162,7 @@ Plotter::Plotter(const std::string& what)
     // gnuplot must start and know the PNG terminal.  The destructor does not run for a
     // constructor that throws: the directory is removed here.
     try {
-        write_file(file("plot.gp"), "set terminal pngcairo\n");
+        write_file(file("plot.gp"), "set terminal pngcairo\n", what);
         run(nullptr, what);
     } catch (...) {
         remove_scratch();
@@ -186,7 +186,7 @@ void Plotter::remove_scratch()
 void Plotter::run(const char* script, const std::string& what)
 {
     if (script)
-        write_file(file("plot.gp"), script);
+        write_file(file("plot.gp"), script, what);
     const std::string log = file("gnuplot.log");
     std::vector<std::string> args = {"gnuplot", "-c", file("plot.gp"), file("plot.png"), file("plot.dat"),
                                      file("more.dat"), sampled_ ? "sampled" : "empty"};
@@ -242,8 +242,8 @@ void Plotter::run(const char* script, const std::string& what)
 
 void Plotter::render(const char* script, const std::string& data, const std::string& more_data, OutputFile& png)
 {
-    write_file(file("plot.dat"), data);
-    write_file(file("more.dat"), more_data);
+    write_file(file("plot.dat"), data, png.what_name());
+    write_file(file("more.dat"), more_data, png.what_name());
     run(script, png.what_name());
     png.copy_from(file("plot.png"));
 }
