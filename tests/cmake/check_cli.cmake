@@ -28,18 +28,12 @@
 #   [-DPNG_FILES=a.png,...]      files in WORK_DIR that must start with the PNG signature
 #   [-DSTDOUT_APPEND=file]       standard output appended to a file, as `>> file`
 #   [-DCLEAN_UP=chattr -i a]     a shell command run in WORK_DIR right after the tool
-#   [-DNEEDS_ROOT=reason]        print "SKIPPED: <reason>" and stop unless run as root
+#   [-DSKIP_UNLESS=command]      a shell command run in WORK_DIR first; if it fails, print
+#                                "SKIPPED: ..." and stop (a feature this system or user lacks)
 # In ARGS and the file lists, <bar> stands for '|', <esc> for the escape character and
 # <us> for the unit separator (0x1f).
 string(ASCII 27 esc)
 string(ASCII 31 us)
-if(DEFINED NEEDS_ROOT)
-  execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT uid STREQUAL "0")
-    message("SKIPPED: ${NEEDS_ROOT}")
-    return()
-  endif()
-endif()
 foreach(var ARGS EXPECT_FILES EXPECT_NO_FILES EXPECT_SYMLINKS FILE_SIZE EXPECT_EMPTY_DIRS PNG_FILES)
   string(REPLACE "|" ";" ${var} "${${var}}")
   if(NOT var STREQUAL "ARGS")
@@ -60,6 +54,14 @@ if(DEFINED WORK_DIR)
   file(REMOVE_RECURSE "${WORK_DIR}")
   file(MAKE_DIRECTORY "${WORK_DIR}")
   set(where WORKING_DIRECTORY "${WORK_DIR}")
+  if(DEFINED SKIP_UNLESS)
+    execute_process(COMMAND sh -c "${SKIP_UNLESS}" WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE able
+                    OUTPUT_QUIET ERROR_QUIET)
+    if(NOT able STREQUAL "0")
+      message("SKIPPED: this system or user cannot run '${SKIP_UNLESS}'")
+      return()
+    endif()
+  endif()
   if(DEFINED PREPARE)
     execute_process(COMMAND sh -c "${PREPARE}" WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE prepared)
     if(NOT prepared STREQUAL "0")
