@@ -1,5 +1,5 @@
-// What a stopped run must not leave behind: temporary files and directories, a partly
-// written output, a gnuplot still running.
+// What a stopped run must not leave behind: gnuplot's scratch files and directory, an
+// output it created or partly wrote, a gnuplot still running.
 //
 // The paths and descriptors live in fixed storage, so that a signal handler can undo them
 // with calls that are safe there (unlink, rmdir, ftruncate, kill, waitpid, write).  A
@@ -22,9 +22,9 @@ namespace expd_tool::leftovers {
 
 // Registrations return a handle for release(); -1 if the table is full (then the entry
 // is only cleaned up by the normal path).
-int remove_file(const std::string& path);      // unlinked
+int remove_file(const std::string& path);      // unlinked (a scratch file, an output the run created)
 int remove_directory(const std::string& path); // rmdir, after every file registered later
-int empty_file(int fd);                        // truncated to 0 bytes (an output written in place)
+int empty_file(int fd);                        // truncated to 0 bytes (an existing output the run truncated)
 void release(int handle);
 
 // Held around every write to an output file and every progress line.  Once the process
