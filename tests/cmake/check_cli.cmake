@@ -29,7 +29,8 @@
 #   [-DSTDOUT_APPEND=file]       standard output appended to a file, as `>> file`
 #   [-DCLEAN_UP=chattr -i a]     a shell command run in WORK_DIR right after the tool
 #   [-DSKIP_UNLESS=command]      a shell command run in WORK_DIR first; if it fails, print
-#                                "SKIPPED: ..." and stop (a feature this system or user lacks)
+#                                "SKIPPED: ..." and stop (a feature this system or user lacks;
+#                                not quoted at both ends: -D strips such quotes)
 # In ARGS and the file lists, <bar> stands for '|', <esc> for the escape character and
 # <us> for the unit separator (0x1f).
 string(ASCII 27 esc)
