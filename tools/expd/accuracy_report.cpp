@@ -16,6 +16,9 @@ std::string percent(std::uint64_t part, std::uint64_t whole)
 
 const char* mode_name(const SweepOptions& o) { return expd_test::rounding_mode(o.rounding).option; }
 
+// The mean of a set of errors, "-" for an empty one (edge samples only).
+std::string mean_text(const ErrorSummary& s) { return s.n ? ulps_text(s.mean()) : "-"; }
+
 }  // namespace
 
 void print_report_header(const SweepOptions& o)
@@ -57,8 +60,8 @@ void print_report(const SweepResult& r, const SweepOptions& o)
         if (!std::isnan(TailClasses::proved(c, o.rounding)))
             std::snprintf(proved, sizeof proved, "%.4g", TailClasses::proved(c, o.rounding));
         std::printf("  %-17s %10" PRIu64 " %10" PRIu64 "   %10s %9s %10s   %10s %10s\n", TailClasses::label(c).c_str(),
-                    u.n, r.edge.kernel(c).n, ulps_text(r.found[c].ulps).c_str(), proved, ulps_text(u.mean()).c_str(),
-                    ulps_text(l.worst.ulps).c_str(), ulps_text(l.mean()).c_str());
+                    u.n, r.edge.kernel(c).n, ulps_text(r.found[c].ulps).c_str(), proved, mean_text(u).c_str(),
+                    l.worst.seen() ? ulps_text(l.worst.ulps).c_str() : "-", mean_text(l).c_str());
     }
     std::printf("\nWorst input found per class:\n");
     for (std::size_t c = 0; c < TailClasses::class_count; ++c) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formatting.h"
 #include "number_parsing.h"
 #include "rounding.h"
 

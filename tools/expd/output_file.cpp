@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "formatting.h"
 #include "leftovers.h"
-#include "number_parsing.h"
 
 namespace expd_tool {
 namespace {
