@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "accuracy_report.h"
+#include "formatting.h"
 
 namespace expd_tool {
 namespace {

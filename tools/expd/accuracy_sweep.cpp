@@ -17,6 +17,7 @@
 
 #include "expd.h"
 #include "exact_in_mode.h"
+#include "formatting.h"
 #include "reference/exp_reference.h"
 #include "sampling.h"
 

@@ -12,7 +12,6 @@
 
 #include "error_stats.h"
 #include "exp_constants.h"
-#include "formatting.h"
 #include "number_parsing.h"
 #include "rounding.h"
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "formatting.h"
 #include "number_parsing.h"
 #include "rounding.h"
 
