@@ -24,8 +24,8 @@
 #   [-DJSON_MIN_MAX=tail_max:ulps] with JSON: that class's max_ulp must exceed ulps
 #   [-DMANUAL=docs/expd.1]       with JSON: every member name is one the manual's JSON OUTPUT names
 #   [-DCSV=name]                 a CSV the run wrote, in WORK_DIR ('-': on standard output): its
-#                                header, then at least one row of nine well-formed fields of
-#                                bounded width, every byte read (no NUL); the rows end at the
+#                                header, then at least one row of nine well-formed fields of at
+#                                most 24 characters, every byte read (no NUL); the rows end at the
 #                                first line that does not start with a digit (the report)
 #   [-DCSV_ROWS=n]               with CSV: exactly n rows
 #   [-DCSV_MODE=upward]          with CSV: correctly_rounded as that mode's rounding of the exact
@@ -198,14 +198,15 @@ if(DEFINED CSV)
     string(LENGTH "${row}" row_length)
     string(REPLACE "," ";" fields "${row}")
     list(LENGTH fields field_count)
-    # An index of 20 digits, six number fields of at most 24 characters, the rest.
+    # An index of at most 20 digits, six number fields of at most 24 characters, the rest.
     set(well_formed OFF)
     if(field_count EQUAL 9 AND NOT row_length GREATER 180)
       set(well_formed ON)
       foreach(f RANGE 8)
         list(GET fields ${f} field)
         list(GET field_regex ${f} regex)
-        if(NOT field MATCHES "${regex}")
+        string(LENGTH "${field}" field_length)
+        if(NOT field MATCHES "${regex}" OR field_length GREATER 24)
           set(well_formed OFF)
         endif()
       endforeach()
