@@ -25,8 +25,10 @@
 #   [-DMANUAL=docs/expd.1]       with JSON: every member name is one the manual's JSON OUTPUT names
 #   [-DCSV=name]                 a CSV the run wrote, in WORK_DIR ('-': on standard output): its
 #                                header, then at least one row of nine well-formed fields of at
-#                                most 24 characters, every byte read (no NUL); the rows end at the
-#                                first line that does not start with a digit (the report)
+#                                most 24 characters, every byte read (no NUL), nothing else
+#   [-DCSV_IN_REPORT=ON]         with CSV: the CSV sits inside the report (/dev/stdout): text may
+#                                come before its header, and after its rows from the first line
+#                                that does not start with a digit
 #   [-DCSV_ROWS=n]               with CSV: exactly n rows
 #   [-DCSV_MODE=upward]          with CSV: correctly_rounded as that mode's rounding of the exact
 #                                value has it: to nearest, 1 exactly where exp_D_ulps <= 0.5; in a
@@ -172,18 +174,21 @@ if(DEFINED CSV)
   endif()
   set(csv_header "index,x,tail,exp_D,exp_D_ulps,libm_exp_of_sum,libm_ulps,correctly_rounded,kind\n")
   string(FIND "${csv_text}" "${csv_header}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "${NAME} ${shown}: no CSV header in '${CSV}'")
+  if(at EQUAL -1 OR (NOT CSV_IN_REPORT AND NOT at EQUAL 0))
+    message(FATAL_ERROR "${NAME} ${shown}: '${CSV}' does not start with the CSV header")
   endif()
   string(LENGTH "${csv_header}" header_length)
   math(EXPR at "${at} + ${header_length}")
   string(SUBSTRING "${csv_text}" ${at} -1 csv_rows)
-  string(REGEX REPLACE "\n[^0-9].*" "\n" csv_rows "${csv_rows}")
+  if(CSV_IN_REPORT)
+    string(REGEX REPLACE "\n[^0-9].*" "\n" csv_rows "${csv_rows}")
+  endif()
   if(NOT csv_rows MATCHES "^[0-9]")
     message(FATAL_ERROR "${NAME} ${shown}: '${CSV}' has a header and no rows")
   endif()
-  # Characters no row holds, and which CMake's lists would act on.
-  if(csv_rows MATCHES "[][;\\]")
+  # Characters no row holds, and which CMake's lists would act on; a last row without its
+  # newline.
+  if(csv_rows MATCHES "[][;\\]" OR NOT csv_rows MATCHES "\n$")
     message(FATAL_ERROR "${NAME} ${shown}: '${CSV}' holds a malformed row")
   endif()
   string(REPLACE "\n" ";" csv_lines "${csv_rows}")
