@@ -172,15 +172,40 @@ TEST(ParseCount, RefusesWhatIsNotAnExactIntegerOrIsOutOfRange)
 }
 
 // An exponent is saturated only where its true size could not change the verdict: a
-// mantissa of 999999 digits read with an exponent of as many is still the integer it is.
+// mantissa of a million digits read with an exponent of as many is still the integer it
+// is, and exponents far beyond any mantissa keep their verdicts.
 TEST(ParseCount, LongMantissasWithExponentsOfTheirLength)
 {
     const std::string zeros(999999, '0');
-    EXPECT_EQ(parse_count("1" + zeros + "e-999999", "--n", 0, 10, IntegerSyntax::exact_decimal), 1u);
-    EXPECT_EQ(parse_count("0." + zeros + "7e1000000", "--n", 0, 10, IntegerSyntax::exact_decimal), 7u);
-    EXPECT_EQ(parse_count("3" + zeros + "0e-1000000", "--n", 0, 10, IntegerSyntax::exact_decimal), 3u);
-    EXPECT_THROW(parse_count("1" + zeros + "e-1000000", "--n", 0, 10, IntegerSyntax::exact_decimal),
-                 std::invalid_argument);
+    const auto count = [](const std::string& text) {
+        return parse_count(text, "--n", 0, 10, IntegerSyntax::exact_decimal);
+    };
+    EXPECT_EQ(count("1" + zeros + "e-999999"), 1u);
+    EXPECT_EQ(count("0." + zeros + "7e1000000"), 7u);
+    EXPECT_EQ(count("3" + zeros + "0e-1000000"), 3u);
+    EXPECT_EQ(count("0." + zeros + "00000000000000000001e1000020"), 10u);
+    const struct {
+        std::string text;
+        const char* why;
+    } refused[] = {
+        {"1" + zeros + "e-1000000", "is not an integer"},
+        {"1e" + std::string(40, '9'), "is out of range"},
+        {"1e-" + std::string(40, '9'), "is not an integer"},
+        {"0." + zeros + "1e" + std::string(40, '9'), "is out of range"},
+        {"0." + zeros + "00000000000000000001e1000021", "is out of range"},
+    };
+    // A short text: the exponent's cap is its length plus a margin, never the length alone
+    // (0.1e99 saturated at 6 would read as 10^5).
+    EXPECT_THROW(parse_count("0.1e99", "--n", 0, UINT64_MAX, IntegerSyntax::exact_decimal), std::invalid_argument);
+    EXPECT_EQ(parse_count("0.1e20", "--n", 0, UINT64_MAX, IntegerSyntax::exact_decimal), 10000000000000000000u);
+    for (const auto& r : refused) {
+        try {
+            (void)count(r.text);
+            ADD_FAILURE() << "accepted " << r.text.size() << " characters";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(r.why), std::string::npos) << e.what();
+        }
+    }
 }
 
 // Input in a message: bounded, with nothing that a terminal would act on.

@@ -121,10 +121,14 @@ std::uint64_t parse_count(std::string_view text, std::string_view option, std::u
         bool exponent_negative = false;
         if (i < text.size() && (text[i] == '+' || text[i] == '-'))
             exponent_negative = text[i++] == '-';
+        // The exponent saturates where its size no longer matters: beyond the text's length
+        // plus 21, a nonzero mantissa is above 10^20 (out of range) or has more places to
+        // drop than digits (not an integer), whatever the exponent's true size.
+        const auto exponent_cap = static_cast<long long>(text.size()) + 21;
         long long exponent = 0;
         bool exponent_digits = false;
         for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, exponent_digits = true)
-            exponent = std::min(exponent * 10 + (text[i] - '0'), 1000000LL);  // beyond any count's size
+            exponent = std::min(exponent * 10 + (text[i] - '0'), exponent_cap);
         if (!exponent_digits)
             not_integer();
         point_shift += exponent_negative ? -exponent : exponent;
