@@ -2,13 +2,16 @@
 //   power_accuracy [--samples N] [--seed S]
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "count_option.h"
+#include "formatting.h"
 #include "power.h"
 #include "power_sampling.h"
 #include "reference/exp_reference.h"
@@ -21,16 +24,16 @@ int main(int argc, char** argv)
     // The integers as expd reads them: exact, in range, never wrapped or saturated.
     app.add_option("--samples", samples, "Number of random (x, y), 1 to 2^40 (1e6 is accepted)")
         ->capture_default_str()
-        ->check(expd_tool::count_validator("--samples", 1, std::uint64_t{1} << 40, expd_tool::IntegerSyntax::exact_decimal));
+        ->transform(expd_tool::count_validator("--samples", 1, std::uint64_t{1} << 40, expd_tool::IntegerSyntax::exact_decimal));
     app.add_option("--seed", seed, "Seed of the generator, 0 to 2^64-1")
         ->capture_default_str()
-        ->check(expd_tool::count_validator("--seed", 0, UINT64_MAX));
+        ->transform(expd_tool::count_validator("--seed", 0, UINT64_MAX));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0)
             return app.exit(e);
-        std::fprintf(stderr, "power_accuracy: %s\n", e.what());
+        std::fprintf(stderr, "power_accuracy: %s\n", expd_tool::message_line(e.what()).c_str());
         return 2;
     }
 
@@ -59,5 +62,11 @@ int main(int argc, char** argv)
     std::printf("| %-40s | %9.4f | %9.4f |\n", "`__exp__D(head, tail)` of y ln x (dd)", max_pow, sum_pow / n);
     std::printf("| %-40s | %9.2f | %9.2f |\n", "`exp(y * log(x))`", max_naive, sum_naive / n);
     std::printf("worst for the example: x = %a, y = %a\n", worst_x, worst_y);
+    // The report is the program's one output: a full disk or a closed pipe is a failure.
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0) {
+        std::fprintf(stderr, "power_accuracy: cannot write to standard output: %s\n", std::strerror(errno ? errno : EIO));
+        return 1;
+    }
     return 0;
 }

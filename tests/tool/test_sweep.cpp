@@ -6,8 +6,12 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <cstdlib>
+#include <limits>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "accuracy_sweep.h"
 #include "sampling.h"
@@ -176,6 +180,59 @@ TEST(Sweep, ThreadsAreHonouredInTheSweepAndTheSearch)
     counter.join();
     EXPECT_LE(most, before + 1) << "threads seen during a one-thread sweep, the counter included (" << before
                                 << " before it)";
+}
+
+// "Correctly rounded" is the run's mode's rounding of the exact value, bit for bit.
+// __exp__D(1, 0) is 0x1.5bf0a8b14576ap+1, 0.67 ulp above e: the upward rounding of e, not
+// its nearest (0x1.5bf0a8b145769p+1), which is what downward gives.
+TEST(Measure, CorrectlyRoundedInTheRunsMode)
+{
+    const Measurement nearest = measure(1, 0, Rounding::nearest);
+    const Measurement upward = measure(1, 0, Rounding::upward);
+    const Measurement downward = measure(1, 0, Rounding::downward);
+    EXPECT_EQ(upward.kernel, 0x1.5bf0a8b14576ap+1);
+    EXPECT_GT(upward.kernel_ulps, 0.5);
+    EXPECT_TRUE(upward.correctly_rounded);
+    EXPECT_EQ(nearest.kernel, 0x1.5bf0a8b14576ap+1);
+    EXPECT_FALSE(nearest.correctly_rounded);
+    EXPECT_EQ(downward.kernel, 0x1.5bf0a8b145769p+1);
+    EXPECT_TRUE(downward.correctly_rounded);
+}
+
+// A row has nine fields and reads back to the values it was made from, whatever their
+// size: errors of 10^300 ulps, infinities, NaN, the extreme doubles.
+TEST(CsvRow, NineFieldsThatReadBack)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double x, tail;
+        Measurement m;
+    } cases[] = {
+        {1, 0, {0x1.5bf0a8b14576ap+1, 0x1.5bf0a8b14576ap+1, 0.6745, 0.6745, false}},
+        {0x1.1c30ba324ff62p+6, 0x1.f3ffff3f2002bp+9, {0x1.000000000028p+102, inf, 3.539079948013563e+172, 0, false}},
+        {-0x1.fffffffffffffp+1023, -0x1p-1074, {-0x1.fffffffffffffp+1023, 0x1p-1074, 1.7976931348623157e308, 4.9e-324, true}},
+        {0, std::nan(""), {std::nan(""), -inf, inf, std::nan(""), false}},
+    };
+    for (const auto& c : cases) {
+        const std::string row = csv_row(18446744073709551615u, c.x, c.tail, c.m, true);
+        ASSERT_EQ(row.back(), '\n') << row;
+        std::vector<std::string> fields;
+        for (std::size_t at = 0, comma; at < row.size(); at = comma + 1) {
+            comma = std::min(row.find(',', at), row.size() - 1);
+            fields.push_back(row.substr(at, comma - at));
+        }
+        ASSERT_EQ(fields.size(), 9u) << row;
+        EXPECT_LE(row.size(), 180u) << row;
+        EXPECT_EQ(fields[0], "18446744073709551615");
+        const double numbers[] = {c.x, c.tail, c.m.kernel, c.m.kernel_ulps, c.m.libm, c.m.libm_ulps};
+        for (std::size_t f = 0; f < 6; ++f) {
+            const double back = std::strtod(fields[f + 1].c_str(), nullptr);
+            EXPECT_TRUE(back == numbers[f] || (std::isnan(back) && std::isnan(numbers[f]))) << row << " field " << f + 1;
+        }
+        EXPECT_EQ(fields[7], c.m.correctly_rounded ? "1" : "0");
+        EXPECT_EQ(fields[8], "edge");
+    }
+    EXPECT_EQ(std::string(csv_header).find('\n'), std::string(csv_header).size() - 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "accuracy_report.h"
+#include "formatting.h"
 
 namespace expd_tool {
 namespace {
@@ -12,6 +13,11 @@ using nlohmann::ordered_json;
 
 // A number; null where it is not finite (an error against an infinite or NaN result).
 ordered_json number(double v) { return std::isfinite(v) ? ordered_json(v) : ordered_json(nullptr); }
+
+// The largest error of a set and its mean; null for an empty set ("no sample"), never a
+// figure that could be read as a measurement.
+ordered_json largest(const Worst& w) { return w.seen() ? number(w.ulps) : ordered_json(nullptr); }
+ordered_json mean(const ErrorSummary& s) { return s.n ? number(s.mean()) : ordered_json(nullptr); }
 
 }  // namespace
 
@@ -47,14 +53,14 @@ std::string json_report(const SweepResult& r, const SweepOptions& o, const std::
                           {"tail_max", number(TailClasses::bound(c))},
                           {"samples", u.n},
                           {"edge_samples", r.edge.kernel(c).n},
-                          {"max_ulp", number(w.ulps)},
-                          {"mean_ulp", number(u.mean())}};
+                          {"max_ulp", largest(w)},
+                          {"mean_ulp", mean(u)}};
         if (w.seen())
             k["worst"] = {{"x", hex_float(w.x)}, {"tail", hex_float(w.tail)}};
         if (const double proved = TailClasses::proved(c, o.rounding); !std::isnan(proved))
             k["proved_ulp"] = proved;
-        k["libm_max_ulp"] = number(r.uniform.libm(c).worst.ulps);
-        k["libm_mean_ulp"] = number(r.uniform.libm(c).mean());
+        k["libm_max_ulp"] = largest(r.uniform.libm(c).worst);
+        k["libm_mean_ulp"] = mean(r.uniform.libm(c));
         classes.push_back(std::move(k));
     }
     j["tail_classes"] = std::move(classes);

@@ -4,17 +4,20 @@
 #include <cmath>
 #include <cstdio>
 
+#include "formatting.h"
+
 namespace expd_tool {
 namespace {
 
 std::string percent(std::uint64_t part, std::uint64_t whole)
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%6.2f%%", whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
-    return buf;
+    return printed("%6.2f%%", whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
 }
 
 const char* mode_name(const SweepOptions& o) { return expd_test::rounding_mode(o.rounding).option; }
+
+// The mean of a set of errors, "-" for an empty one (edge samples only).
+std::string mean_text(const ErrorSummary& s) { return s.n ? ulps_text(s.mean()) : "-"; }
 
 }  // namespace
 
@@ -53,12 +56,11 @@ void print_report(const SweepResult& r, const SweepOptions& o)
         const ErrorSummary& l = r.uniform.libm(c);
         if (!class_is_reported(c, o.tail_max) || (u.n == 0 && r.edge.kernel(c).n == 0))
             continue;
-        char proved[16] = "-";
-        if (!std::isnan(TailClasses::proved(c, o.rounding)))
-            std::snprintf(proved, sizeof proved, "%.4g", TailClasses::proved(c, o.rounding));
+        const double bound = TailClasses::proved(c, o.rounding);
+        const std::string proved = std::isnan(bound) ? "-" : printed("%.4g", bound);
         std::printf("  %-17s %10" PRIu64 " %10" PRIu64 "   %10s %9s %10s   %10s %10s\n", TailClasses::label(c).c_str(),
-                    u.n, r.edge.kernel(c).n, ulps_text(r.found[c].ulps).c_str(), proved, ulps_text(u.mean()).c_str(),
-                    ulps_text(l.worst.ulps).c_str(), ulps_text(l.mean()).c_str());
+                    u.n, r.edge.kernel(c).n, ulps_text(r.found[c].ulps).c_str(), proved.c_str(), mean_text(u).c_str(),
+                    l.worst.seen() ? ulps_text(l.worst.ulps).c_str() : "-", mean_text(l).c_str());
     }
     std::printf("\nWorst input found per class:\n");
     for (std::size_t c = 0; c < TailClasses::class_count; ++c) {

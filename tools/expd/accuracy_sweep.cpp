@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cfenv>
 #include <chrono>
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,37 +17,12 @@
 
 #include "expd.h"
 #include "exact_in_mode.h"
+#include "formatting.h"
 #include "reference/exp_reference.h"
 #include "sampling.h"
 
 namespace expd_tool {
 namespace {
-
-struct Measured {
-    double kernel, libm, kernel_ulps, libm_ulps;
-    bool correctly_rounded;
-};
-
-// Both calls run in the chosen mode (this thread's rounding mode, restored at once: the
-// reference's own arithmetic runs to nearest).  The errors are distances from the exact
-// value; "correctly rounded" compares with the exact value rounded in the same mode.
-Measured measure(double x, double tail, Rounding mode)
-{
-    std::fesetround(expd_test::fe_rounding(mode));
-    const double kernel = __exp__D(x, tail);
-    const double libm = std::exp(x + tail);
-    std::fesetround(FE_TONEAREST);
-    const ExactInMode exact(x, tail);
-    const double nearest = exact.rounded();
-    const double wanted = mode == Rounding::nearest ? nearest : exact.rounded(expd_ref::to_mpfr(mode));
-    // Beyond the largest double, the mode's correctly rounded value counts as exact: +inf
-    // to nearest (as ulp_error has it) and upward, the largest double downward and toward
-    // zero.  Its distance from e^(x + tail) would be billions of ulps of nothing.
-    const auto error = [&](double got) {
-        return std::isinf(nearest) && bits_of(got) == bits_of(wanted) ? 0.0 : exact.ulp_error(got);
-    };
-    return {kernel, libm, error(kernel), error(libm), bits_of(kernel) == bits_of(wanted)};
-}
 
 std::size_t tail_bin(double tail)
 {
@@ -82,7 +56,7 @@ void merge_bins(std::vector<PlotBin>& into, const std::vector<PlotBin>& from)
     }
 }
 
-void add_to_bin(PlotBin& b, const Measured& m)
+void add_to_bin(PlotBin& b, const Measurement& m)
 {
     b.kernel_max = std::max(b.kernel_max, m.kernel_ulps);
     b.libm_max = std::max(b.libm_max, m.libm_ulps);
@@ -226,6 +200,36 @@ void write_or_throw(std::FILE* f, const std::string& text, const std::string& na
 
 }  // namespace
 
+// Both calls run in the chosen mode (this thread's rounding mode, restored at once: the
+// reference's own arithmetic runs to nearest).
+Measurement measure(double x, double tail, Rounding mode)
+{
+    std::fesetround(expd_test::fe_rounding(mode));
+    const double kernel = __exp__D(x, tail);
+    const double libm = std::exp(x + tail);
+    std::fesetround(FE_TONEAREST);
+    const ExactInMode exact(x, tail);
+    const double nearest = exact.rounded();
+    const double wanted = mode == Rounding::nearest ? nearest : exact.rounded(expd_ref::to_mpfr(mode));
+    // Beyond the largest double, the mode's correctly rounded value counts as exact: +inf
+    // to nearest (as ulp_error has it) and upward, the largest double downward and toward
+    // zero.  Its distance from e^(x + tail) would be billions of ulps of nothing.
+    const auto error = [&](double got) {
+        return std::isinf(nearest) && bits_of(got) == bits_of(wanted) ? 0.0 : exact.ulp_error(got);
+    };
+    return {kernel, libm, error(kernel), error(libm), bits_of(kernel) == bits_of(wanted)};
+}
+
+std::string csv_row(std::uint64_t index, double x, double tail, const Measurement& m, bool edge)
+{
+    std::string row = std::to_string(index);
+    for (const std::string& field : {hex_float(x), hex_float(tail), hex_float(m.kernel), shortest_decimal(m.kernel_ulps),
+                                     hex_float(m.libm), shortest_decimal(m.libm_ulps),
+                                     std::string(m.correctly_rounded ? "1" : "0"), std::string(edge ? "edge" : "uniform")})
+        row += "," + field;
+    return row + "\n";
+}
+
 bool class_is_reported(std::size_t c, double tail_max)
 {
     return c == 0 || TailClasses::bound(c - 1) < tail_max;
@@ -252,8 +256,7 @@ SweepResult run_sweep(const SweepOptions& options)
 {
     const auto started = std::chrono::steady_clock::now();
     if (options.csv)
-        write_or_throw(options.csv, "index,x,tail,exp_D,exp_D_ulps,libm_exp_of_sum,libm_ulps,correctly_rounded,kind\n",
-                       options.csv_name);
+        write_or_throw(options.csv, csv_header, options.csv_name);
     std::mutex csv_mutex;
 
     constexpr std::uint64_t chunk = 4096;
@@ -280,7 +283,7 @@ SweepResult run_sweep(const SweepOptions& options)
             double x, tail;
             bool edge;
             draw_sample(i, options, x, tail, edge);
-            const Measured m = measure(x, tail, options.rounding);
+            const Measurement m = measure(x, tail, options.rounding);
             (edge ? p.r.edge : p.r.uniform).add(x, tail, m.kernel_ulps, m.libm_ulps);
             const double magnitude = std::fabs(tail);
             for (std::size_t c = 0; c < TailClasses::class_count; ++c)
@@ -300,13 +303,8 @@ SweepResult run_sweep(const SweepOptions& options)
                                      : SweepResult::x_bin_count - 1;
                 add_to_bin(p.r.x_bins[bin], m);
             }
-            if (options.csv) {
-                char line[256];
-                std::snprintf(line, sizeof line, "%" PRIu64 ",%a,%a,%a,%.6f,%a,%.6f,%d,%s\n", i, x, tail, m.kernel,
-                              m.kernel_ulps, m.libm, m.libm_ulps, m.correctly_rounded ? 1 : 0,
-                              edge ? "edge" : "uniform");
-                rows += line;
-            }
+            if (options.csv)
+                rows += csv_row(i, x, tail, m, edge);
         }
         if (options.csv) {
             const std::lock_guard lock(csv_mutex);

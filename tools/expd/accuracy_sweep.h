@@ -68,6 +68,24 @@ bool class_is_reported(std::size_t c, double tail_max);
 // Depends only on (seed, i): the result is the same for any number of threads.
 void draw_sample(std::uint64_t i, const SweepOptions& options, double& x, double& tail, bool& edge);
 
+// One evaluation of both calls in `mode`, against MPFR's e^(x + tail).  The errors are
+// distances from the exact value in ulps of its nearest double; correctly_rounded means
+// that __exp__D(x, tail) is, bit for bit, the exact value rounded in `mode` (to nearest,
+// upward, downward or toward zero), so that a directed mode's correct result may lie up to
+// 1 ulp from the exact value.
+struct Measurement {
+    double kernel, libm, kernel_ulps, libm_ulps;
+    bool correctly_rounded;
+};
+Measurement measure(double x, double tail, Rounding mode);
+
+// The CSV's first line, and the row of one sample (expd(1), CSV OUTPUT): nine fields,
+// each of bounded width (hex floats, shortest round-trip decimals for the errors), so
+// that no value can cut a row or move a column.
+inline constexpr char csv_header[] =
+    "index,x,tail,exp_D,exp_D_ulps,libm_exp_of_sum,libm_ulps,correctly_rounded,kind\n";
+std::string csv_row(std::uint64_t index, double x, double tail, const Measurement& m, bool edge);
+
 // Throws std::runtime_error when its threads cannot be started or a CSV row cannot be written.
 SweepResult run_sweep(const SweepOptions& options);
 

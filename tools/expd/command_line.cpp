@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "formatting.h"
 #include "number_parsing.h"
 
 namespace expd_tool {
@@ -18,10 +19,12 @@ bool is_number(const std::string& word)
     }
 }
 
-bool is_value_option(const SubcommandSyntax& s, const std::string& name)
+bool contains(const std::vector<std::string>& names, const std::string& name)
 {
-    return std::find(s.value_options.begin(), s.value_options.end(), name) != s.value_options.end();
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
+
+bool is_help(const std::string& word) { return word == "--help" || word == "-h"; }
 
 }  // namespace
 
@@ -33,10 +36,13 @@ CommandLine split_command_line(const std::vector<std::string>& args, const std::
         names += (names.empty() ? "" : " or ") + s.name;
     if (args.empty())
         throw std::invalid_argument("a subcommand is required: " + names);
-    if (!args[0].empty() && args[0][0] == '-') {
-        line.for_cli11 = args;  // --help, --version, or an option CLI11 refuses
+    if (is_help(args[0]) || args[0] == "--version") {
+        line.for_cli11 = args;
         return line;
     }
+    if (!args[0].empty() && args[0][0] == '-')
+        throw std::invalid_argument(quote_input(args[0]) + " is not an option (expected a subcommand, " + names +
+                                    ", or --help or --version)");
     const auto found = std::find_if(syntax.begin(), syntax.end(), [&](const SubcommandSyntax& s) { return s.name == args[0]; });
     if (found == syntax.end())
         throw std::invalid_argument("unknown subcommand " + quote_input(args[0]) + " (expected " + names + ")");
@@ -62,7 +68,7 @@ CommandLine split_command_line(const std::vector<std::string>& args, const std::
         }
         const std::size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
-        if (word.rfind("--", 0) == 0 && is_value_option(sub, name)) {
+        if (word.rfind("--", 0) == 0 && contains(sub.value_options, name)) {
             std::string value;
             if (equals != std::string::npos) {
                 value = word.substr(equals + 1);
@@ -75,11 +81,27 @@ CommandLine split_command_line(const std::vector<std::string>& args, const std::
                 throw std::invalid_argument(name + " is given twice");
             continue;
         }
-        if (sub.takes_numbers && word.rfind("--", 0) != 0 && word != "-h")
+        if (contains(sub.flags, name)) {
+            if (equals != std::string::npos)
+                throw std::invalid_argument(name + " takes no value");
+            if (contains(line.for_cli11, name))
+                throw std::invalid_argument(name + " is given twice");
+            line.for_cli11.push_back(word);
+            continue;
+        }
+        if (is_help(word)) {
+            line.for_cli11.push_back(word);
+            continue;
+        }
+        if (sub.takes_numbers && word.rfind("--", 0) != 0)
             throw std::invalid_argument(sub.name + ": " + quote_input(word) +
                                         " is neither a number nor an option of " + sub.name +
                                         " (values: decimal, hex float, inf, nan; '--' before values that start with '-')");
-        line.for_cli11.push_back(word);
+        if (word.empty() || word[0] != '-')
+            throw std::invalid_argument(sub.name + ": " + quote_input(word) + " is not an option of " + sub.name +
+                                        " (it takes no values)");
+        throw std::invalid_argument(sub.name + ": " + quote_input(word) + " is not an option of " + sub.name +
+                                    " (see expd " + sub.name + " --help)");
     }
     return line;
 }

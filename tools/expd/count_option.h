@@ -1,6 +1,7 @@
 // CLI11 validators over the tool's number parser, so that expd and the examples' programs
 // read integers one way: each validator checks the text and rewrites it as plain decimal
-// digits, which CLI11 then converts.
+// digits, which CLI11 then converts.  Give it with ->transform(): ->check() would discard
+// the rewritten text, and CLI11 would convert "1e6" itself and refuse it.
 #pragma once
 
 #include <CLI/CLI.hpp>

@@ -1,8 +1,9 @@
 #include "error_stats.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
+
+#include "formatting.h"
 
 namespace expd_tool {
 
@@ -102,14 +103,9 @@ double TailClasses::largest_within_one_ulp(Rounding mode)
 
 std::string ulps_text(double ulps)
 {
-    char buf[32];
     if (std::isnan(ulps) || std::isinf(ulps))
-        std::snprintf(buf, sizeof buf, "%s", std::isnan(ulps) ? "nan" : ulps > 0 ? "inf" : "-inf");
-    else if (std::fabs(ulps) < 99999.99995)
-        std::snprintf(buf, sizeof buf, "%.4f", ulps);
-    else
-        std::snprintf(buf, sizeof buf, "%.3e", ulps);
-    return buf;
+        return std::isnan(ulps) ? "nan" : ulps > 0 ? "inf" : "-inf";
+    return printed(std::fabs(ulps) < 99999.99995 ? "%.4f" : "%.3e", ulps);
 }
 
 std::string tail_bound_text(double bound)
@@ -120,19 +116,14 @@ std::string tail_bound_text(double bound)
     for (int d = 0; d <= 62; ++d) {
         const double n = std::ldexp(bound, d);
         if (n == std::floor(n) && n < 1024) {
-            char buf[48];
             if (n == 1 && d > 8)
-                std::snprintf(buf, sizeof buf, "2^-%d", d);
-            else if (d == 0)
-                std::snprintf(buf, sizeof buf, "%.0f", n);
-            else
-                std::snprintf(buf, sizeof buf, "%.0f/%.0f", n, std::ldexp(1.0, d));
-            return buf;
+                return printed("2^-%d", d);
+            if (d == 0)
+                return printed("%.0f", n);
+            return printed("%.0f/%.0f", n, std::ldexp(1.0, d));
         }
     }
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%g", bound);
-    return buf;
+    return printed("%g", bound);
 }
 
 std::string TailClasses::label(std::size_t c)

@@ -11,6 +11,7 @@
 #include "error_stats.h"
 #include "exact_in_mode.h"
 #include "expd.h"
+#include "formatting.h"
 
 namespace expd_tool {
 namespace {

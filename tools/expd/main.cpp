@@ -33,6 +33,7 @@
 #include "accuracy_sweep.h"
 #include "command_line.h"
 #include "eval_command.h"
+#include "formatting.h"
 #include "leftovers.h"
 #include "number_parsing.h"
 #include "output_file.h"
@@ -61,31 +62,12 @@ unsigned available_cpus()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// A message made safe for a terminal: control characters escaped, at most ~200 bytes.
-std::string one_line(const std::string& message)
-{
-    std::string out;
-    for (unsigned char c : message) {
-        if (out.size() >= 200) {
-            out += "...";
-            break;
-        }
-        if (c < 0x20 || c == 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 const std::vector<SubcommandSyntax> subcommands = {
-    {"eval", {"--rounding"}, true},
+    {"eval", {"--rounding"}, {"--bits"}, true},
     {"accuracy",
      {"--samples", "--range", "--tail-max", "--threads", "--seed", "--search-steps", "--rounding", "--csv", "--plot",
       "--tail-plot", "--bounds-plot"},
+     {"--json"},
      false},
 };
 
@@ -289,17 +271,17 @@ int main(int argc, char** argv)
             status = app.exit(e, text, text);
             std::fputs(text.str().c_str(), stdout);
         } else {
-            std::fprintf(stderr, "expd: %s (see expd --help)\n", one_line(e.what()).c_str());
+            std::fprintf(stderr, "expd: %s (see expd --help)\n", message_line(e.what()).c_str());
             return exit_usage;
         }
     } catch (const std::bad_alloc&) {
         std::fputs("expd: out of memory\n", stderr);
         return exit_failure;
     } catch (const std::invalid_argument& e) {
-        std::fprintf(stderr, "expd: %s\n", one_line(e.what()).c_str());
+        std::fprintf(stderr, "expd: %s\n", message_line(e.what()).c_str());
         return exit_usage;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "expd: %s\n", one_line(e.what()).c_str());
+        std::fprintf(stderr, "expd: %s\n", message_line(e.what()).c_str());
         return exit_failure;
     }
     // The last check: the buffered output and the close of standard output itself.

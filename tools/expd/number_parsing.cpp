@@ -1,36 +1,16 @@
 #include "number_parsing.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cctype>
-#include <cstring>
 #include <stdexcept>
+#include <string>
+
+#include "formatting.h"
 
 namespace expd_tool {
-
-std::uint64_t bits_of(double d)
-{
-    std::uint64_t b;
-    std::memcpy(&b, &d, sizeof b);
-    return b;
-}
-
-double from_bits(std::uint64_t b)
-{
-    double d;
-    std::memcpy(&d, &b, sizeof d);
-    return d;
-}
-
-std::string hex_float(double d)
-{
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%a", d);
-    return buf;
-}
-
 namespace {
 
 [[noreturn]] void reject(std::string_view text, const char* why)
@@ -62,7 +42,8 @@ double parse_raw_bits(std::string_view text)
     return from_bits(bits);
 }
 
-// "0", "-0.000e5", "0x0p+3": a literal zero, which no range error can concern.
+// "0", "-0.000e5", "0x0p+3": a literal zero, which no range error can concern.  In a hex
+// float the exponent starts at 'p': 'e' is a digit there ("0xep-2000" is 14 * 2^-2000).
 bool is_zero_literal(const std::string& s)
 {
     std::size_t i = s[0] == '+' || s[0] == '-' ? 1 : 0;
@@ -71,7 +52,7 @@ bool is_zero_literal(const std::string& s)
         i += 2;
     for (; i < s.size(); ++i) {
         const char c = s[i];
-        if (c == 'e' || c == 'E' || ((c == 'p' || c == 'P') && hex))
+        if (hex ? c == 'p' || c == 'P' : c == 'e' || c == 'E')
             return true;
         if (c != '0' && c != '.')
             return false;
@@ -103,31 +84,6 @@ double parse_double(std::string_view text, NumberSyntax syntax)
     if (errno == ERANGE && d == 0 && !is_zero_literal(s))
         reject(text, "is below the double range: it would round to zero (write 0 for zero)");
     return d;
-}
-
-std::string quote_input(std::string_view text)
-{
-    constexpr std::size_t shown = 60;
-    std::string out = "'";
-    std::size_t i = 0;
-    for (; i < text.size() && out.size() < shown + 1; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c >= 0x7f || c == '\'' || c == '\\') {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    out += "'";
-    if (i < text.size())
-        out += "... (" + std::to_string(text.size()) + " bytes)";
-    return out;
 }
 
 std::uint64_t parse_count(std::string_view text, std::string_view option, std::uint64_t min, std::uint64_t max,
@@ -165,10 +121,14 @@ std::uint64_t parse_count(std::string_view text, std::string_view option, std::u
         bool exponent_negative = false;
         if (i < text.size() && (text[i] == '+' || text[i] == '-'))
             exponent_negative = text[i++] == '-';
+        // The exponent saturates where its size no longer matters: beyond the text's length
+        // plus 21, a nonzero mantissa is above 10^20 (out of range) or has more places to
+        // drop than digits (not an integer), whatever the exponent's true size.
+        const auto exponent_cap = static_cast<long long>(text.size()) + 21;
         long long exponent = 0;
         bool exponent_digits = false;
         for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, exponent_digits = true)
-            exponent = std::min(exponent * 10 + (text[i] - '0'), 1000000LL);  // beyond any count's size
+            exponent = std::min(exponent * 10 + (text[i] - '0'), exponent_cap);
         if (!exponent_digits)
             not_integer();
         point_shift += exponent_negative ? -exponent : exponent;
@@ -206,10 +166,16 @@ std::uint64_t parse_count(std::string_view text, std::string_view option, std::u
 Range parse_range(std::string_view text)
 {
     const auto colon = text.find(':');
-    if (colon == std::string_view::npos)
+    if (colon == std::string_view::npos || text.find(':', colon + 1) != std::string_view::npos)
         throw std::invalid_argument("--range: " + quote_input(text) + " is not a range LO:HI");
-    const Range r{parse_double(text.substr(0, colon), NumberSyntax::value),
-                  parse_double(text.substr(colon + 1), NumberSyntax::value)};
+    const auto bound = [](std::string_view part) {
+        try {
+            return parse_double(part, NumberSyntax::value);
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument(std::string("--range: ") + e.what());
+        }
+    };
+    const Range r{bound(text.substr(0, colon)), bound(text.substr(colon + 1))};
     if (!std::isfinite(r.lo) || !std::isfinite(r.hi) || !(r.lo < r.hi))
         throw std::invalid_argument("--range: " + quote_input(text) + " needs finite LO < HI");
     if (!std::isfinite(r.hi - r.lo))

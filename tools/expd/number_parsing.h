@@ -29,20 +29,10 @@ enum class IntegerSyntax {
 std::uint64_t parse_count(std::string_view text, std::string_view option, std::uint64_t min, std::uint64_t max,
                           IntegerSyntax syntax = IntegerSyntax::digits);
 
-// Input quoted for a message: at most about 60 characters, in single quotes, with control
-// characters, quotes and bytes outside printable ASCII escaped (\n, \x1b).
-std::string quote_input(std::string_view text);
-
 // "LO:HI" with LO < HI, both finite, and HI - LO finite.
 struct Range {
     double lo, hi;
 };
 Range parse_range(std::string_view text);
-
-std::uint64_t bits_of(double d);
-double from_bits(std::uint64_t b);
-
-// %a of a double, e.g. "0x1.5bf0a8b14576ap+1".
-std::string hex_float(double d);
 
 }  // namespace expd_tool

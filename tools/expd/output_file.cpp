@@ -11,8 +11,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "formatting.h"
 #include "leftovers.h"
-#include "number_parsing.h"
 
 namespace expd_tool {
 namespace {

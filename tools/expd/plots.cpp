@@ -17,8 +17,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "formatting.h"
 #include "leftovers.h"
-#include "number_parsing.h"
 
 extern char** environ;
 

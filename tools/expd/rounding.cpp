@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "number_parsing.h"
+#include "formatting.h"
 
 namespace expd_tool {
 
