@@ -88,6 +88,22 @@ bool same_result(double got, double want)
     return same_bits(got, want);
 }
 
+// Where wasi-libc's fma gives a zero for a nonzero product plus a zero c (the product
+// below half the smallest subnormal), the exact value is the product, and the zero takes
+// its sign: -tiny rounds to -0.  That reference returns +0 for some of them; those cases
+// are held to the sign rule instead, and counted.
+bool reference_zero_sign_wrong(const Case& c, double want)
+{
+#if defined(__wasm__)
+    return want == 0.0 && c.c == 0.0 && c.a != 0.0 && c.b != 0.0 && std::isfinite(c.a) && std::isfinite(c.b) &&
+           std::signbit(want) != (std::signbit(c.a) != std::signbit(c.b));
+#else
+    (void)c;
+    (void)want;
+    return false;
+#endif
+}
+
 #if defined(EXPD_TEST_HAVE_FMA_INSTRUCTION)
 
 using Random = std::mt19937_64;
@@ -350,6 +366,7 @@ TEST(SoftFma, MatchesTheInstructionInEveryRoundingMode)
     };
     long evaluations = 0;
     int modes = 0;
+    long reference_zero_signs = 0;
     for (const ModeName m : {ModeName{FE_TONEAREST, "to nearest"}, ModeName{fe_upward, "upward"},
                              ModeName{fe_downward, "downward"}, ModeName{fe_toward_zero, "toward zero"}}) {
         if (m.mode != FE_TONEAREST && !target_has_directed_modes)
@@ -359,7 +376,11 @@ TEST(SoftFma, MatchesTheInstructionInEveryRoundingMode)
         std::string first_value, first_flags;
         set_rounding(m.mode);
         for (const Case& c : cases) {
-            const FmaOutcome want = call_with_flags(fma_instruction, c);
+            FmaOutcome want = call_with_flags(fma_instruction, c);
+            if (reference_zero_sign_wrong(c, want.value)) {
+                want.value = -want.value;
+                ++reference_zero_signs;
+            }
             // The whole function, and its integer paths alone (which the plain-sum path
             // keeps from most c-ahead operands).
             for (const auto f : {expd_detail::soft_fma, expd_detail::soft_fma_by_integers}) {
@@ -380,6 +401,9 @@ TEST(SoftFma, MatchesTheInstructionInEveryRoundingMode)
                                   << " flag sets differ; first " << first_flags;
     }
     EXPECT_GE(evaluations, modes * 250000L);
+    if (reference_zero_signs)
+        std::printf("[          ] %ld zero results of the reference with the sign of the exact product instead\n",
+                    reference_zero_signs);
     std::printf("[          ] %zu cases x %d rounding modes x 2 entry points = %ld comparisons of bits and flags\n",
                 cases.size(), modes, evaluations);
 #endif

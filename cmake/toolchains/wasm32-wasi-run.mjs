@@ -6,7 +6,7 @@
 // file, say), and under the working directory as "."; its exit status is the launcher's.
 import { existsSync, readFileSync, statSync } from 'node:fs';
 import { dirname } from 'node:path';
-import { argv, cwd, env, exit } from 'node:process';
+import process, { argv, cwd, env, exit } from 'node:process';
 import { WASI } from 'node:wasi';
 
 const rest = argv.slice(2);
@@ -28,4 +28,5 @@ for (const a of args)
 const wasi = new WASI({ version: 'preview1', args: [program, ...args], env, preopens, returnOnExit: true });
 const module = await WebAssembly.compile(readFileSync(program));
 const instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi.wasiImport });
-exit(wasi.start(instance));
+// The exit status is set, not forced: exiting at once from here can crash Node 20 on the way out.
+process.exitCode = wasi.start(instance);

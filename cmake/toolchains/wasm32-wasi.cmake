@@ -28,11 +28,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/wasm32-wasi/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
 
-# Node 18 (Debian 12's) and Node 20 both run the launcher, with no flag; --no-warnings
-# keeps node:wasi's notice that it is experimental out of the tests' output.
+# Node 18 (Debian 12's) and Node 20 both run the launcher.  --no-warnings keeps
+# node:wasi's notice that it is experimental out of the tests' output.  Node 20.20's
+# concurrent marking crashes it (SIGSEGV in a property load) as it ends a program whose
+# heap grew to the size of the soft fma's hard-case tables; marking on the main thread
+# does not.
 # The tests read the vectors file by the path compiled into them: its directory is opened
 # for every program.
 find_program(EXPD_NODE node NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 get_filename_component(expd_data_dir ${CMAKE_CURRENT_LIST_DIR}/../../tests/data ABSOLUTE)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${EXPD_NODE} --no-warnings ${CMAKE_CURRENT_LIST_DIR}/wasm32-wasi-run.mjs
+set(CMAKE_CROSSCOMPILING_EMULATOR ${EXPD_NODE} --no-warnings --no-concurrent-marking ${CMAKE_CURRENT_LIST_DIR}/wasm32-wasi-run.mjs
                                   --dir=${expd_data_dir})
