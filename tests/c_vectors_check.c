@@ -24,7 +24,9 @@
 
 #include "expd.h"
 
+#if !defined(__wasm__) /* WebAssembly has no floating-point environment to access */
 #pragma STDC FENV_ACCESS ON
+#endif
 
 /* Exception flags and directed rounding modes, where the target has them.  WebAssembly
  * has neither: its fenv.h defines FE_TONEAREST alone and FE_ALL_EXCEPT is 0.  There the

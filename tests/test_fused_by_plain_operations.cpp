@@ -27,7 +27,9 @@
 #include "support/fp_bits.h"
 #include "support/rounding_modes.h"
 
+#if !defined(__wasm__) /* WebAssembly has no floating-point environment to access */
 #pragma STDC FENV_ACCESS ON
+#endif
 
 namespace {
 

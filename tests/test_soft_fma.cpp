@@ -26,7 +26,9 @@
 #include "support/fp_bits.h"
 #include "support/rounding_modes.h"
 
+#if !defined(__wasm__) /* WebAssembly has no floating-point environment to access */
 #pragma STDC FENV_ACCESS ON
+#endif
 
 #if defined(__x86_64__) || defined(__i386__) || defined(__arm__) || defined(__wasm__)
 #define EXPD_TEST_HAVE_FMA_INSTRUCTION 1
