@@ -16,9 +16,14 @@ include(CheckCXXSourceCompiles)
 
 set(_expd_fp_options "")
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  list(APPEND _expd_fp_options -fno-fast-math -ffp-contract=off -frounding-math)
-  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    list(APPEND _expd_fp_options -ffp-exception-behavior=maytrap)
+  list(APPEND _expd_fp_options -fno-fast-math -ffp-contract=off)
+  # WebAssembly has round-to-nearest only and no flags: Clang ignores the two options
+  # about modes and flags there, with a warning each.
+  if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "wasm32")
+    list(APPEND _expd_fp_options -frounding-math)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      list(APPEND _expd_fp_options -ffp-exception-behavior=maytrap)
+    endif()
   endif()
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86|X86|AMD64|x86_64)$" AND CMAKE_SIZEOF_VOID_P EQUAL 4)
     list(APPEND _expd_fp_options -msse2 -mfpmath=sse)

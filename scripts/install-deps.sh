@@ -43,6 +43,7 @@ declare -A rows=(
   [mips64el]="${cross_base[*]} g++-mips64el-linux-gnuabi64 binutils-mips64el-linux-gnuabi64"
   [musl]="musl-tools musl-dev"
   [mingw]="g++-mingw-w64-x86-64 wine64"
+  [wasm32]="googletest clang-14 lld-14 llvm-14 wasi-libc libclang-rt-14-dev-wasm32 libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 nodejs"   # run under Node
 )
 
 usage() {

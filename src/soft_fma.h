@@ -41,10 +41,12 @@
 
 // EXPD_USE_SOFT_FMA: the kernel's fused steps call soft_fma, on x86 and 32-bit Arm when
 // the target's flags give no FMA instruction (GCC says so with __FP_FAST_FMA, Clang with
-// __FMA__ or __ARM_FEATURE_FMA only).  Other targets have the instruction in their ABI, or
-// a C library fma that rounds once.
-#if (defined(__x86_64__) || defined(__i386__) || defined(__arm__)) && !defined(__FP_FAST_FMA) && \
-    !defined(__FMA__) && !defined(__ARM_FEATURE_FMA)
+// __FMA__ or __ARM_FEATURE_FMA only), and on WebAssembly, which has none.  Other targets
+// have the instruction in their ABI, or a C library fma that rounds once.  A build may
+// predefine it (the WebAssembly benchmark's copy over the C library's fma).
+#if defined(EXPD_USE_SOFT_FMA)
+#elif (defined(__x86_64__) || defined(__i386__) || defined(__arm__) || defined(__wasm__)) && \
+    !defined(__FP_FAST_FMA) && !defined(__FMA__) && !defined(__ARM_FEATURE_FMA)
 #define EXPD_USE_SOFT_FMA 1
 #else
 #define EXPD_USE_SOFT_FMA 0

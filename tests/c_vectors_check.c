@@ -10,7 +10,9 @@
  * where the errno column says so; the Windows runtime's _scalb only where that column
  * says so on overflow; musl's scalb never sets it, so there it must stay 0.
  *
- * Usage: c_vectors_check VECTORS_FILE     check, exit 1 on any miss
+ * Usage: c_vectors_check VECTORS_FILE          check, exit 1 on any miss
+ *        c_vectors_check VECTORS_FILE PART     the same where the target can express PART
+ *                                              (directed-modes, flags); else exit 77, saying why
  * Prints the first miss of each kind with its count. */
 #include <errno.h>
 #include <fenv.h>
@@ -22,9 +24,36 @@
 
 #include "expd.h"
 
+#if !defined(__wasm__) /* WebAssembly has no floating-point environment to access */
 #pragma STDC FENV_ACCESS ON
+#endif
 
-#define ALL_FLAGS (FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT)
+/* Exception flags and directed rounding modes, where the target has them.  WebAssembly
+ * has neither: its fenv.h defines FE_TONEAREST alone and FE_ALL_EXCEPT is 0.  There the
+ * flags column is still parsed (into bits of this file's own) but never compared, and
+ * the vectors in a directed mode are counted and not run; both are said in the output. */
+#if defined(FE_INVALID) && defined(FE_DIVBYZERO) && defined(FE_OVERFLOW) && defined(FE_UNDERFLOW) && defined(FE_INEXACT)
+#define TARGET_HAS_FLAGS 1
+#define FLAG_INVALID FE_INVALID
+#define FLAG_DIVBYZERO FE_DIVBYZERO
+#define FLAG_OVERFLOW FE_OVERFLOW
+#define FLAG_UNDERFLOW FE_UNDERFLOW
+#define FLAG_INEXACT FE_INEXACT
+#else
+#define TARGET_HAS_FLAGS 0
+#define FLAG_INVALID 1
+#define FLAG_DIVBYZERO 2
+#define FLAG_OVERFLOW 4
+#define FLAG_UNDERFLOW 8
+#define FLAG_INEXACT 16
+#endif
+#if defined(FE_UPWARD) && defined(FE_DOWNWARD) && defined(FE_TOWARDZERO)
+#define TARGET_HAS_DIRECTED_MODES 1
+#else
+#define TARGET_HAS_DIRECTED_MODES 0
+#endif
+
+#define ALL_FLAGS (FLAG_INVALID | FLAG_DIVBYZERO | FLAG_OVERFLOW | FLAG_UNDERFLOW | FLAG_INEXACT)
 
 #if defined(__powerpc__) && !defined(__powerpc64__)
 /* glibc's 32-bit PowerPC fenv functions read the FPSCR with mffsl, which qemu-ppc's CPU
@@ -54,14 +83,20 @@ static void clear_flags(void) { write_fpscr(read_fpscr() & ~(uint32_t)(ALL_FLAGS
 static int test_flags(void) { return (int)(read_fpscr() & ALL_FLAGS); }
 static void raise_all_flags(void)
 {
-    write_fpscr(read_fpscr() | (uint32_t)(ALL_FLAGS & ~FE_INVALID) | PPC_VX_SOFT | PPC_FX);
+    write_fpscr(read_fpscr() | (uint32_t)(ALL_FLAGS & ~FLAG_INVALID) | PPC_VX_SOFT | PPC_FX);
 }
-#else
+#elif TARGET_HAS_FLAGS
 static void reset_environment(void) { fesetenv(FE_DFL_ENV); }
 static void set_rounding(int mode) { fesetround(mode); }
 static void clear_flags(void) { feclearexcept(ALL_FLAGS); }
 static int test_flags(void) { return fetestexcept(ALL_FLAGS); }
 static void raise_all_flags(void) { feraiseexcept(ALL_FLAGS); }
+#else
+static void reset_environment(void) { fesetenv(FE_DFL_ENV); }
+static void set_rounding(int mode) { (void)mode; } /* round-to-nearest is the only mode */
+static void clear_flags(void) {}
+static int test_flags(void) { return 0; }
+static void raise_all_flags(void) {}
 #endif
 
 static uint64_t bits_of(double d)
@@ -105,7 +140,7 @@ static int target_flags(int flags, uint64_t x, uint64_t tail)
         !is_nan_bits(x) && vx >= from_bits(0xC0877AF8EBEAE354u) && vx <= from_bits(0x4086602B15B7ECF2u);
     if (is_nan_bits(x) || (is_nan_bits(tail) && tail_read)) {
         const uint64_t operand = is_nan_bits(x) ? x : tail;
-        flags = (operand & 0x0008000000000000u) ? flags | FE_INVALID : flags & ~FE_INVALID;
+        flags = (operand & 0x0008000000000000u) ? flags | FLAG_INVALID : flags & ~FLAG_INVALID;
     }
 #else
     (void)x;
@@ -117,9 +152,11 @@ static int target_flags(int flags, uint64_t x, uint64_t tail)
 static int rounding_of(char mode)
 {
     switch (mode) {
+#if TARGET_HAS_DIRECTED_MODES
     case 'u': return FE_UPWARD;
     case 'd': return FE_DOWNWARD;
     case 'z': return FE_TOWARDZERO;
+#endif
     default: return FE_TONEAREST;
     }
 }
@@ -128,11 +165,11 @@ static int rounding_of(char mode)
 static void flag_letters(int flags, char* out)
 {
     char* p = out;
-    if (flags & FE_INVALID) *p++ = 'i';
-    if (flags & FE_DIVBYZERO) *p++ = 'z';
-    if (flags & FE_OVERFLOW) *p++ = 'o';
-    if (flags & FE_UNDERFLOW) *p++ = 'u';
-    if (flags & FE_INEXACT) *p++ = 'x';
+    if (flags & FLAG_INVALID) *p++ = 'i';
+    if (flags & FLAG_DIVBYZERO) *p++ = 'z';
+    if (flags & FLAG_OVERFLOW) *p++ = 'o';
+    if (flags & FLAG_UNDERFLOW) *p++ = 'u';
+    if (flags & FLAG_INEXACT) *p++ = 'x';
     if (p == out) *p++ = '-';
     *p = 0;
 }
@@ -143,6 +180,8 @@ static void flag_letters(int flags, char* out)
 static const int tiny_before_rounding = 0;
 #elif defined(__aarch64__) || defined(__arm__) || defined(__powerpc__) || defined(__s390__)
 static const int tiny_before_rounding = 1;
+#elif !TARGET_HAS_FLAGS
+static const int tiny_before_rounding = 0; /* no flags to compare */
 #else
 #error "the tininess rule of this target is not known (tests/support/fp_flags.h)"
 #endif
@@ -162,12 +201,12 @@ static int parse_flags(const char* field)
             return -1;
         last = (int)(at - order);
         switch (*c) {
-        case 'i': flags |= FE_INVALID; break;
-        case 'z': flags |= FE_DIVBYZERO; break;
-        case 'o': flags |= FE_OVERFLOW; break;
-        case 'u': flags |= FE_UNDERFLOW; break;
-        case 'b': flags |= tiny_before_rounding ? FE_UNDERFLOW : 0; break;
-        case 'x': flags |= FE_INEXACT; break;
+        case 'i': flags |= FLAG_INVALID; break;
+        case 'z': flags |= FLAG_DIVBYZERO; break;
+        case 'o': flags |= FLAG_OVERFLOW; break;
+        case 'u': flags |= FLAG_UNDERFLOW; break;
+        case 'b': flags |= tiny_before_rounding ? FLAG_UNDERFLOW : 0; break;
+        case 'x': flags |= FLAG_INEXACT; break;
         }
     }
     return last < 0 ? -1 : flags;
@@ -190,9 +229,18 @@ int main(int argc, char** argv)
     /* A program linked with -ffast-math starts with flush-to-zero on: results are stated
      * for the IEEE default environment. */
     reset_environment();
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s VECTORS_FILE\n", argv[0]);
+    const char* part = argc == 3 ? argv[2] : "";
+    if ((argc != 2 && argc != 3) || (argc == 3 && strcmp(part, "directed-modes") && strcmp(part, "flags"))) {
+        fprintf(stderr, "usage: %s VECTORS_FILE [directed-modes | flags]\n", argv[0]);
         return 2;
+    }
+    if (!strcmp(part, "directed-modes") && !TARGET_HAS_DIRECTED_MODES) {
+        printf("skipped: the target has round-to-nearest only (its fenv.h defines no FE_UPWARD)\n");
+        return 77;
+    }
+    if (!strcmp(part, "flags") && !TARGET_HAS_FLAGS) {
+        printf("skipped: the target has no exception flags (its fenv.h defines no FE_INEXACT)\n");
+        return 77;
     }
     FILE* in = fopen(argv[1], "r");
     if (!in) {
@@ -200,7 +248,7 @@ int main(int argc, char** argv)
         return 2;
     }
     struct Misses bits = {0, ""}, flags = {0, ""}, kept = {0, ""}, err = {0, ""};
-    long vectors = 0;
+    long vectors = 0, not_run = 0;
     char text[256];
     for (int line = 1; fgets(text, sizeof text, in); ++line) {
         if (text[0] == '#' || text[0] == '\n')
@@ -219,6 +267,10 @@ int main(int argc, char** argv)
             return 2;
         }
         const int want_flags = target_flags(file_flags, x, tail);
+        if (mode != 'n' && !TARGET_HAS_DIRECTED_MODES) {
+            ++not_run;
+            continue;
+        }
         ++vectors;
 
         volatile double vx = from_bits(x), vt = from_bits(tail);
@@ -242,7 +294,7 @@ int main(int argc, char** argv)
                      got, from_bits(expected), expected, mode, tag);
             miss(&bits, "bits", line, x, tail, detail);
         }
-        if (raised != want_flags) {
+        if (TARGET_HAS_FLAGS && raised != want_flags) {
             char letters[8], want[8];
             flag_letters(raised, letters);
             flag_letters(want_flags, want);
@@ -253,7 +305,7 @@ int main(int argc, char** argv)
         const int errno_ok = error == (want_range_error ? ERANGE : 0);
 #elif defined(_WIN32)
         /* The Windows runtime's _scalb sets ERANGE where glibc's does on overflow only. */
-        const int errno_ok = error == (want_range_error && (want_flags & FE_OVERFLOW) ? ERANGE : 0);
+        const int errno_ok = error == (want_range_error && (want_flags & FLAG_OVERFLOW) ? ERANGE : 0);
 #else
         const int errno_ok = error == 0; /* musl's scalb never sets errno */
 #endif
@@ -261,7 +313,7 @@ int main(int argc, char** argv)
             snprintf(detail, sizeof detail, "errno %d, the vectors say %s (%c, %s)", error, errno_field, mode, tag);
             miss(&err, "errno", line, x, tail, detail);
         }
-        if (still != ALL_FLAGS || bits_of(again) != got) {
+        if ((TARGET_HAS_FLAGS && still != ALL_FLAGS) || bits_of(again) != got) {
             snprintf(detail, sizeof detail, "with all flags raised before: flags %#x after, result %016" PRIx64,
                      (unsigned)still, bits_of(again));
             miss(&kept, "earlier flags", line, x, tail, detail);
@@ -279,6 +331,11 @@ int main(int argc, char** argv)
         printf("only %ld vectors read from %s\n", vectors, argv[1]);
         return 1;
     }
-    printf("%ld vectors: bits, flags and errno %s\n", vectors, total ? "MISSED" : "as expected");
+    if (not_run)
+        printf("%ld vectors in a directed rounding mode not run: the target has round-to-nearest only\n", not_run);
+    printf("%ld vectors: bits, %serrno %s\n", vectors, TARGET_HAS_FLAGS ? "flags and " : "",
+           total ? "MISSED" : "as expected");
+    if (!TARGET_HAS_FLAGS)
+        printf("flags not checked: the target has no exception flags\n");
     return total ? 1 : 0;
 }

@@ -230,8 +230,8 @@ void expect_flags_and_errno_like_scalar(const std::vector<double>& x, const std:
     const int scalar_flags = test_flags(all_fp_flags);
     const int scalar_err = errno;
     clear_flags(all_fp_flags);
-    EXPECT_EQ(flags, scalar_flags) << what << " (flag bits: invalid " << FE_INVALID << ", overflow " << FE_OVERFLOW
-                                   << ", underflow " << FE_UNDERFLOW << ", inexact " << FE_INEXACT << ")";
+    EXPECT_EQ(flags, scalar_flags) << what << ": raised" << flag_names(flag_bits(flags)) << ", the scalar calls"
+                                   << flag_names(flag_bits(scalar_flags));
     EXPECT_EQ(err, scalar_err) << what << ": errno";
 }
 

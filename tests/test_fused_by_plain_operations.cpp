@@ -27,7 +27,9 @@
 #include "support/fp_bits.h"
 #include "support/rounding_modes.h"
 
+#if !defined(__wasm__) /* WebAssembly has no floating-point environment to access */
 #pragma STDC FENV_ACCESS ON
+#endif
 
 namespace {
 
@@ -183,6 +185,8 @@ template <class F>
 long expect_fused_results(F f, const std::vector<Case>& cases, const char* what)
 {
     for (const RoundingMode& m : rounding_modes) {
+        if (!target_has_rounding(m.mode))
+            continue;  // KnownAnswers.TargetHasDirectedModesAndFlags says so
         long value_misses = 0, flag_misses = 0;
         std::string first_value, first_flags;
         set_rounding(m.fe);
@@ -248,6 +252,8 @@ TEST(FusedByPlainOperations, TruncationEstimateGivesTheFusedK)
         return static_cast<double>(L::truncate(expd_detail::soft_fma_by_integers(x, log2e, half)));
     };
     for (const RoundingMode& m : rounding_modes) {
+        if (!target_has_rounding(m.mode))
+            continue;  // KnownAnswers.TargetHasDirectedModesAndFlags says so
         long misses = 0;
         std::string first;
         set_rounding(m.fe);
@@ -271,6 +277,8 @@ TEST(FusedByPlainOperations, PlainSumsAloneWouldDifferNearRoundingPoints)
 {
     long differ = 0;
     for (const RoundingMode& m : rounding_modes) {
+        if (!target_has_rounding(m.mode))
+            continue;  // KnownAnswers.TargetHasDirectedModesAndFlags says so
         set_rounding(m.fe);
         for (const Case& c : horner_near_rounding_points()) {
             volatile double a = c.a, b = c.b, cc = c.c;

@@ -16,6 +16,19 @@ using namespace expd_test;
 
 TEST(KnownAnswers, EveryVectorBitsFlagsAndErrno) { expect_vectors_match(__exp__D); }
 
+// The vector checks narrow to round-to-nearest bits where the target has no directed
+// modes and no flags: only WebAssembly may, and there this says what is not checked.
+TEST(KnownAnswers, TargetHasDirectedModesAndFlags)
+{
+#if defined(__wasm__)
+    if (!target_has_directed_modes && !target_has_flags)
+        GTEST_SKIP() << "wasm32 has round-to-nearest only and no exception flags: the vectors in directed modes "
+                        "and every vector's flags are not checked here";
+#endif
+    EXPECT_TRUE(target_has_directed_modes) << "no FE_UPWARD: the directed-mode vectors would not run";
+    EXPECT_TRUE(target_has_flags) << "no FE_INEXACT: no vector's flags would be checked";
+}
+
 // Guards the file itself: a regenerated file that lost a class of cases would let the
 // faults that class catches through.
 TEST(KnownAnswers, FileCoversTheFaultClasses)

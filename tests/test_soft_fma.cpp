@@ -24,10 +24,13 @@
 #include "support/fenv_access.h"
 #include "support/fma_call.h"
 #include "support/fp_bits.h"
+#include "support/rounding_modes.h"
 
+#if !defined(__wasm__) /* WebAssembly has no floating-point environment to access */
 #pragma STDC FENV_ACCESS ON
+#endif
 
-#if defined(__x86_64__) || defined(__i386__) || defined(__arm__)
+#if defined(__x86_64__) || defined(__i386__) || defined(__arm__) || defined(__wasm__)
 #define EXPD_TEST_HAVE_FMA_INSTRUCTION 1
 #endif
 #if defined(__arm__)
@@ -67,7 +70,41 @@ bool cpu_has_fma()
 
 bool cpu_has_fma() { return (getauxval(AT_HWCAP) & (1ul << 16)) != 0; }  // HWCAP_VFPv4
 
+#elif defined(__wasm__)
+
+// WebAssembly has no fused multiply-add instruction: the reference is the C library's
+// fma, which rounds once.  The target's arithmetic gives a NaN result any payload, so
+// there a NaN matches any NaN (same_result).
+[[gnu::noinline]] double fma_instruction(double a, double b, double c) { return std::fma(a, b, c); }
+bool cpu_has_fma() { return true; }
+
 #endif
+
+// The same result: the same bits, or on WebAssembly two NaNs.
+bool same_result(double got, double want)
+{
+#if defined(__wasm__)
+    if (is_nan(got) && is_nan(want))
+        return true;
+#endif
+    return same_bits(got, want);
+}
+
+// Where wasi-libc's fma gives a zero for a nonzero product plus a zero c (the product
+// below half the smallest subnormal), the exact value is the product, and the zero takes
+// its sign: -tiny rounds to -0.  That reference returns +0 for some of them; those cases
+// are held to the sign rule instead, and counted.
+bool reference_zero_sign_wrong(const Case& c, double want)
+{
+#if defined(__wasm__)
+    return want == 0.0 && c.c == 0.0 && c.a != 0.0 && c.b != 0.0 && std::isfinite(c.a) && std::isfinite(c.b) &&
+           std::signbit(want) != (std::signbit(c.a) != std::signbit(c.b));
+#else
+    (void)c;
+    (void)want;
+    return false;
+#endif
+}
 
 #if defined(EXPD_TEST_HAVE_FMA_INSTRUCTION)
 
@@ -330,20 +367,29 @@ TEST(SoftFma, MatchesTheInstructionInEveryRoundingMode)
         const char* name;
     };
     long evaluations = 0;
-    for (const ModeName m : {ModeName{FE_TONEAREST, "to nearest"}, ModeName{FE_UPWARD, "upward"},
-                             ModeName{FE_DOWNWARD, "downward"}, ModeName{FE_TOWARDZERO, "toward zero"}}) {
+    int modes = 0;
+    long reference_zero_signs = 0;
+    for (const ModeName m : {ModeName{FE_TONEAREST, "to nearest"}, ModeName{fe_upward, "upward"},
+                             ModeName{fe_downward, "downward"}, ModeName{fe_toward_zero, "toward zero"}}) {
+        if (m.mode != FE_TONEAREST && !target_has_directed_modes)
+            continue;  // KnownAnswers.TargetHasDirectedModesAndFlags says so
+        ++modes;
         long value_misses = 0, flag_misses = 0;
         std::string first_value, first_flags;
         set_rounding(m.mode);
         for (const Case& c : cases) {
-            const FmaOutcome want = call_with_flags(fma_instruction, c);
+            FmaOutcome want = call_with_flags(fma_instruction, c);
+            if (reference_zero_sign_wrong(c, want.value)) {
+                want.value = -want.value;
+                ++reference_zero_signs;
+            }
             // The whole function, and its integer paths alone (which the plain-sum path
             // keeps from most c-ahead operands).
             for (const auto f : {expd_detail::soft_fma, expd_detail::soft_fma_by_integers}) {
                 const FmaOutcome got = call_with_flags(f, c);
                 const std::string where = std::string(f == expd_detail::soft_fma ? "soft_fma" : "soft_fma_by_integers") +
                                           "(" + hex(c.a) + ", " + hex(c.b) + ", " + hex(c.c) + ")";
-                if (!same_bits(got.value, want.value) && value_misses++ == 0)
+                if (!same_result(got.value, want.value) && value_misses++ == 0)
                     first_value = where + " = " + hex(got.value) + ", instruction " + hex(want.value);
                 if (got.flags != want.flags && flag_misses++ == 0)
                     first_flags = where + " raised" + fenv_flag_names(got.flags) + ", instruction" + fenv_flag_names(want.flags);
@@ -356,9 +402,12 @@ TEST(SoftFma, MatchesTheInstructionInEveryRoundingMode)
         EXPECT_EQ(flag_misses, 0) << m.name << ": " << flag_misses << " of 2 x " << cases.size()
                                   << " flag sets differ; first " << first_flags;
     }
-    EXPECT_GE(evaluations, 1000000);
-    std::printf("[          ] %zu cases x 4 rounding modes x 2 entry points = %ld comparisons of bits and flags\n",
-                cases.size(), evaluations);
+    EXPECT_GE(evaluations, modes * 250000L);
+    if (reference_zero_signs)
+        std::printf("[          ] %ld zero results of the reference with the sign of the exact product instead\n",
+                    reference_zero_signs);
+    std::printf("[          ] %zu cases x %d rounding modes x 2 entry points = %ld comparisons of bits and flags\n",
+                cases.size(), modes, evaluations);
 #endif
 }
 
@@ -366,7 +415,9 @@ TEST(SoftFma, MatchesTheInstructionInEveryRoundingMode)
 TEST(SoftFma, LeavesTheEnvironmentAlone)
 {
     const Case cases[] = {{1.0, 1.0, 0x1p-60}, {0x1p-600, 0x1p-600, 0.0}, {0x1p600, 0x1p600, 0.0}, {1.0, 2.0, 3.0}};
-    for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    if (!target_has_flags || !target_has_directed_modes)
+        GTEST_SKIP() << "no exception flags and no directed rounding modes on this target: nothing to leave alone";
+    for (int mode : {FE_TONEAREST, fe_upward, fe_downward, fe_toward_zero}) {
         set_rounding(mode);
         for (const Case& c : cases) {
             volatile double a = c.a, b = c.b, cc = c.c;

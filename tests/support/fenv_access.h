@@ -18,7 +18,16 @@
 
 namespace expd_test {
 
+// The exception flags, where the target has them.  WebAssembly has none (its fenv.h
+// defines no FE_INEXACT and FE_ALL_EXCEPT is 0): there no flag is ever raised or read,
+// and the tests of flags skip, saying so.
+#if defined(FE_INVALID) && defined(FE_DIVBYZERO) && defined(FE_OVERFLOW) && defined(FE_UNDERFLOW) && defined(FE_INEXACT)
+inline constexpr bool target_has_flags = true;
 constexpr int all_fp_flags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT;
+#else
+inline constexpr bool target_has_flags = false;
+constexpr int all_fp_flags = 0;
+#endif
 
 #if defined(__powerpc__) && !defined(__powerpc64__)
 
@@ -68,6 +77,16 @@ inline void raise_flags(int flags)
     ppc::write_fpscr(ppc::read_fpscr() | b | ppc::fx);
 }
 
+#elif !defined(FE_INEXACT)
+
+// Round-to-nearest only, no flags: nothing to set, clear or read.
+inline void reset_fp_environment() { std::fesetenv(FE_DFL_ENV); }
+inline int get_rounding() { return FE_TONEAREST; }
+inline void set_rounding(int) {}
+inline int test_flags(int) { return 0; }
+inline void clear_flags(int) {}
+inline void raise_flags(int) {}
+
 #else
 
 inline void reset_fp_environment() { std::fesetenv(FE_DFL_ENV); }
@@ -80,6 +99,10 @@ inline void raise_flags(int flags) { std::feraiseexcept(flags); }
 #endif
 
 // The <cfenv> flags as the target-independent bits of fp_flags.h, and back.
+#if !defined(FE_INEXACT)
+inline unsigned flag_bits(int) { return 0; }
+inline int fe_flags(unsigned) { return 0; }
+#else
 inline unsigned flag_bits(int fe)
 {
     return (fe & FE_INVALID ? flag::invalid : 0u) | (fe & FE_DIVBYZERO ? flag::divbyzero : 0u) |
@@ -92,6 +115,7 @@ inline int fe_flags(unsigned bits)
            (bits & flag::overflow ? FE_OVERFLOW : 0) | (bits & flag::underflow ? FE_UNDERFLOW : 0) |
            (bits & flag::inexact ? FE_INEXACT : 0);
 }
+#endif
 // The flags raised so far, as fp_flags.h bits.
 inline unsigned raised_flags() { return flag_bits(test_flags(all_fp_flags)); }
 

@@ -30,15 +30,6 @@ FmaOutcome call_with_flags(F f, const FmaOperands& operands)
 }
 
 // " invalid overflow ..." for a set of <cfenv> flags, " none" for the empty set.
-inline std::string fenv_flag_names(int f)
-{
-    std::string s;
-    if (f & FE_INVALID) s += " invalid";
-    if (f & FE_DIVBYZERO) s += " divbyzero";
-    if (f & FE_OVERFLOW) s += " overflow";
-    if (f & FE_UNDERFLOW) s += " underflow";
-    if (f & FE_INEXACT) s += " inexact";
-    return s.empty() ? " none" : s;
-}
+inline std::string fenv_flag_names(int f) { return flag_names(flag_bits(f)); }
 
 }  // namespace expd_test

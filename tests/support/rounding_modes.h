@@ -7,6 +7,17 @@
 
 namespace expd_test {
 
+// The directed modes, where the target has them.  WebAssembly has round-to-nearest only
+// (its fenv.h defines FE_TONEAREST alone): there the three others have no <cfenv> value
+// and the tests that need them skip, saying so.
+#if defined(FE_UPWARD) && defined(FE_DOWNWARD) && defined(FE_TOWARDZERO)
+inline constexpr bool target_has_directed_modes = true;
+inline constexpr int fe_upward = FE_UPWARD, fe_downward = FE_DOWNWARD, fe_toward_zero = FE_TOWARDZERO;
+#else
+inline constexpr bool target_has_directed_modes = false;
+inline constexpr int fe_upward = -1, fe_downward = -1, fe_toward_zero = -1;
+#endif
+
 enum class Rounding { nearest, upward, downward, toward_zero };
 
 struct RoundingMode {
@@ -20,9 +31,9 @@ struct RoundingMode {
 
 inline constexpr RoundingMode rounding_modes[] = {
     {Rounding::nearest, 'n', "to nearest", FE_TONEAREST, "nearest"},
-    {Rounding::upward, 'u', "upward", FE_UPWARD, "upward"},
-    {Rounding::downward, 'd', "downward", FE_DOWNWARD, "downward"},
-    {Rounding::toward_zero, 'z', "toward zero", FE_TOWARDZERO, "toward-zero", "towardzero"},
+    {Rounding::upward, 'u', "upward", fe_upward, "upward"},
+    {Rounding::downward, 'd', "downward", fe_downward, "downward"},
+    {Rounding::toward_zero, 'z', "toward zero", fe_toward_zero, "toward-zero", "towardzero"},
 };
 
 static_assert(rounding_modes[1].mode == Rounding::upward && rounding_modes[3].mode == Rounding::toward_zero,
@@ -31,6 +42,8 @@ static_assert(rounding_modes[1].mode == Rounding::upward && rounding_modes[3].mo
 constexpr const RoundingMode& rounding_mode(Rounding m) { return rounding_modes[static_cast<int>(m)]; }
 constexpr char rounding_letter(Rounding m) { return rounding_mode(m).letter; }
 constexpr int fe_rounding(Rounding m) { return rounding_mode(m).fe; }
+// Whether the target can run in mode m.
+constexpr bool target_has_rounding(Rounding m) { return m == Rounding::nearest || target_has_directed_modes; }
 
 // The mode a letter names; false for any other letter.
 constexpr bool rounding_from_letter(char letter, Rounding* out)

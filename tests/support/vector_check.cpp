@@ -51,7 +51,7 @@ public:
     {
         Class& f = count(v, "flags");
         const unsigned want_flags = target_flags(v);
-        if (got_flags != want_flags)
+        if (target_has_flags && got_flags != want_flags)
             miss(f, v,
                  "raised" + flag_names(got_flags) + ", want" + flag_names(want_flags) + " (missing" +
                      flag_names(want_flags & ~got_flags) + ", spurious" + flag_names(got_flags & ~want_flags) + ")");
@@ -93,10 +93,14 @@ private:
 
 }  // namespace
 
+// A target without directed modes (WebAssembly) runs the round-to-nearest vectors; the
+// tests that say what it cannot check are KnownAnswers.TargetHasDirectedModesAndFlags.
 void expect_vectors_match(const ExpFunction& f)
 {
     MissReport report;
     for (const Vector& v : all_vectors()) {
+        if (!target_has_rounding(v.mode))
+            continue;
         volatile double vx = v.x, vt = v.tail;  // keep the call where it is relative to the fenv accesses
         set_rounding(fe_rounding(v.mode));
         clear_flags(all_fp_flags);
@@ -115,7 +119,8 @@ void expect_vectors_match_in_batches(const ExpBatch& f, std::size_t multiple, st
 {
     std::map<Rounding, std::vector<const Vector*>> by_mode;
     for (const Vector& v : all_vectors())
-        by_mode[v.mode].push_back(&v);
+        if (target_has_rounding(v.mode))
+            by_mode[v.mode].push_back(&v);
     MissReport report;
     for (const auto& [mode, cases] : by_mode) {
         std::vector<double> x, t;
@@ -138,6 +143,8 @@ void expect_vectors_match_in_batches(const ExpBatch& f, std::size_t multiple, st
     block = (block + multiple - 1) / multiple * multiple;
     std::vector<double> x(block), t(block), r(block);
     for (const Vector& v : all_vectors()) {
+        if (!target_has_rounding(v.mode))
+            continue;
         x.assign(block, v.x);
         t.assign(block, v.tail);
         set_rounding(fe_rounding(v.mode));

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -13,14 +14,26 @@ namespace expd_test {
 
 namespace {
 
+// A file that cannot be read or parsed: an exception, or where the target has none
+// (WebAssembly's C++ runtime), the message and an abort; never an empty set of vectors.
+[[noreturn]] void fail(const std::string& what)
+{
+#if defined(__cpp_exceptions)
+    throw std::runtime_error(what);
+#else
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::abort();
+#endif
+}
+
 std::uint64_t parse_bits(const std::string& field, const std::string& where)
 {
     if (field.size() != 16)
-        throw std::runtime_error(where + ": expected 16 hex digits, got '" + field + "'");
+        fail(where + ": expected 16 hex digits, got '" + field + "'");
     std::size_t used = 0;
     const unsigned long long v = std::stoull(field, &used, 16);
     if (used != field.size())
-        throw std::runtime_error(where + ": bad hex field '" + field + "'");
+        fail(where + ": bad hex field '" + field + "'");
     return v;
 }
 
@@ -30,7 +43,7 @@ std::vector<Vector> load_vectors(const std::string& path)
 {
     std::ifstream in(path);
     if (!in)
-        throw std::runtime_error("cannot open " + path);
+        fail("cannot open " + path);
     std::vector<Vector> out;
     std::string text;
     for (int line = 1; std::getline(in, text); ++line) {
@@ -40,15 +53,15 @@ std::vector<Vector> load_vectors(const std::string& path)
         std::istringstream fields(text);
         std::string x, tail, expected, mode, flags, err, tag, extra;
         if (!(fields >> x >> tail >> expected >> mode >> flags >> err >> tag) || (fields >> extra))
-            throw std::runtime_error(where + ": expected 7 fields");
+            fail(where + ": expected 7 fields");
         Vector v{from_bits(parse_bits(x, where)), from_bits(parse_bits(tail, where)),
                  from_bits(parse_bits(expected, where)), Rounding::nearest, 0, 0, false, tag, line};
         if (mode.size() != 1 || !rounding_from_letter(mode[0], &v.mode))
-            throw std::runtime_error(where + ": bad rounding mode '" + mode + "'");
+            fail(where + ": bad rounding mode '" + mode + "'");
         if (!parse_flag_letters(flags, &v.flags_after_rounding, &v.flags_before_rounding))
-            throw std::runtime_error(where + ": bad flags '" + flags + "'");
+            fail(where + ": bad flags '" + flags + "'");
         if (err != "ERANGE" && err != "-")
-            throw std::runtime_error(where + ": bad errno '" + err + "'");
+            fail(where + ": bad errno '" + err + "'");
         v.range_error = err == "ERANGE";
         out.push_back(v);
     }
