@@ -23,7 +23,9 @@
 # names one built from the same sources.  --model-out keeps the generated model in DIR.
 # --worst-inputs measures the error of the table's inputs of the class and mode with
 # PROGRAM (proof/worst_inputs.cpp) and fails if it exceeds the bound just proved: a model
-# that proves less than the code's error is unsound.  --coarse stops splitting pieces at
+# that proves less than the code's error is unsound.  It fails as well, before proving,
+# when PROGRAM fails or prints anything but one "ERROR X TAIL" line (a missing table, a
+# class or mode with too few entries, an input that no longer has its stated error).  --coarse stops splitting pieces at
 # 2^-6 instead of 2^-9: a quicker proof of a somewhat larger bound (the tests on edited
 # copies use it where the verdict does not hang on the last digits).
 # GAPPA and SOLLYA name the tools (default: found on PATH).  docs/proof.md explains the method.
@@ -42,7 +44,8 @@ while [ $# -gt 0 ]; do
     --rounding) rounding="$2"; shift ;;
     --emitter) emitter="$2"; shift ;;
     --model-out) model_out="$2"; shift ;;
-    --worst-inputs) worst_program="$2" worst_table="$3"; shift 2 ;;
+    --worst-inputs) [ $# -ge 3 ] || { echo "prove.sh: --worst-inputs needs a PROGRAM and a TABLE" >&2; exit 2; }
+                    worst_program="$2" worst_table="$3"; shift 2 ;;
     --coarse) fine=6 ;;
     -*) echo "prove.sh: unknown option $1" >&2; exit 2 ;;
     *) tail_arg="$1" ;;
@@ -122,6 +125,22 @@ while IFS= read -r line; do
 done < "$bounds_h"
 if [ "$check" -eq 1 ] && [ -z "$stated" ]; then
   fail "src/exp_error_bounds.h has no entry {tail_max, nearest, upward, downward, toward_zero} for tail_max = $tail_arg"
+fi
+
+# --- The worst inputs of the class, measured before the proof ---------------------------
+# The program's status and the form of its line are both checked: a program that fails or
+# prints nothing, a table it cannot read, and a class or mode with too few entries (the
+# program's own check) fail here, before any proving.
+if [ -n "$worst_program" ]; then
+  [ -r "$worst_table" ] && [ ! -d "$worst_table" ] || fail "the worst-input table $worst_table is not a readable file"
+  status=0
+  measured=$("$worst_program" error "$worst_table" "$tail_arg" "$rounding" 2> "$work/worst.err") || status=$?
+  [ "$status" -eq 0 ] ||
+    fail "$worst_program could not measure the worst inputs of $worst_table (exit status $status): $(head -c 300 "$work/worst.err" | tr '\n' ' ' | sed 's/ *$//')"
+  hex='-?0x[0-9a-f]+(\.[0-9a-f]*)?p[-+][0-9]+'
+  [[ "$measured" =~ ^([0-9]+\.[0-9]{6})\ ($hex)\ ($hex)$ ]] ||
+    fail "the worst-input program printed '$(head -c 200 <<<"$measured" | tr '\n' ' ')', not 'ERROR X TAIL'"
+  read -r found_error found_x found_tail <<<"$measured"
 fi
 
 # --- Reduction bounds --------------------------------------------------------------------
@@ -242,8 +261,6 @@ if [ "$check" -eq 1 ]; then
   echo "stated $stated ulp in src/exp_error_bounds.h: holds"
 fi
 if [ -n "$worst_program" ]; then
-  read -r found_error found_x found_tail <<<"$("$worst_program" error "$worst_table" "$tail_arg" "$rounding")" ||
-    fail "could not measure the worst inputs of $worst_table"
   found_micro=$(to_micro "$found_error")
   (( found_micro <= micro )) ||
     fail "unsound model: x = $found_x, tail = $found_tail has error $found_error ulp, above the proved $bound ulp"
