@@ -3,7 +3,8 @@
 # rounding mode.
 #
 #   proof/prove.sh [--check] [--verbose] [--rounding MODE] [--source-dir DIR]
-#                  [--emitter PROGRAM] [--model-out DIR] [--worst-inputs PROGRAM TABLE] [--coarse] TAIL_MAX
+#                  [--emitter PROGRAM] [--model-out DIR] [--worst-inputs PROGRAM TABLE] [--coarse]
+#                  [--bound FIGURE] TAIL_MAX
 #   proof/prove.sh --approximation
 #
 # TAIL_MAX is the class |tail| <= TAIL_MAX, written as in src/exp_error_bounds.h (a hex
@@ -15,7 +16,9 @@
 # rounding errors of each piece with Gappa and combines them with the approximation error
 # (Sollya) into ulps, splitting the worst piece until it is narrow.  It prints the bound,
 # rounded up to 10^-6 ulp.  With --check it fails unless the class has an entry in
-# src/exp_error_bounds.h at least as large in that mode's column.
+# src/exp_error_bounds.h at least as large in that mode's column; --bound FIGURE states
+# the figure instead (the tests on edited copies use it with --coarse, whose bounds are a
+# little larger than the table's).
 # --approximation prints the approximation error of the rational form alone instead.
 #
 # --source-dir reads the headers from DIR instead of src/ (the tests use it on edited
@@ -34,7 +37,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 
-check=0 verbose=0 approximation=0 tail_arg="" source_dir="$root/src" rounding=nearest emitter="" model_out="" worst_program="" worst_table="" fine=9
+given_bound="" check=0 verbose=0 approximation=0 tail_arg="" source_dir="$root/src" rounding=nearest emitter="" model_out="" worst_program="" worst_table="" fine=9
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check=1 ;;
@@ -47,6 +50,8 @@ while [ $# -gt 0 ]; do
     --worst-inputs) [ $# -ge 3 ] || { echo "prove.sh: --worst-inputs needs a PROGRAM and a TABLE" >&2; exit 2; }
                     worst_program="$2" worst_table="$3"; shift 2 ;;
     --coarse) fine=6 ;;
+    --bound) [[ "${2:-}" =~ ^[0-9]+\.[0-9]+$ ]] || { echo "prove.sh: --bound needs a figure such as 0.962, not '${2:-}'" >&2; exit 2; }
+             given_bound="$2"; shift ;;
     -*) echo "prove.sh: unknown option $1" >&2; exit 2 ;;
     *) tail_arg="$1" ;;
   esac
@@ -123,6 +128,8 @@ while IFS= read -r line; do
        [ "$(to_dyadic "${fields[0]}")" = "$tail_max" ]; then stated="${fields[$column]}"; fi
   fi
 done < "$bounds_h"
+stated_where="src/exp_error_bounds.h"
+if [ -n "$given_bound" ]; then stated="$given_bound" stated_where="--bound"; fi
 if [ "$check" -eq 1 ] && [ -z "$stated" ]; then
   fail "src/exp_error_bounds.h has no entry {tail_max, nearest, upward, downward, toward_zero} for tail_max = $tail_arg"
 fi
@@ -257,8 +264,8 @@ else
 fi
 if [ "$check" -eq 1 ]; then
   stated_micro=$(to_micro "$stated")
-  (( micro <= stated_micro )) || fail "proved bound $bound ulp exceeds the stated $stated ulp ($rounding) in src/exp_error_bounds.h"
-  echo "stated $stated ulp in src/exp_error_bounds.h: holds"
+  (( micro <= stated_micro )) || fail "proved bound $bound ulp exceeds the stated $stated ulp ($rounding) in $stated_where"
+  echo "stated $stated ulp in $stated_where: holds"
 fi
 if [ -n "$worst_program" ]; then
   found_micro=$(to_micro "$found_error")
