@@ -4,7 +4,7 @@
 #
 #   proof/prove.sh [--check] [--verbose] [--rounding MODE] [--source-dir DIR]
 #                  [--emitter PROGRAM] [--model-out DIR] [--worst-inputs PROGRAM TABLE] [--coarse]
-#                  [--bound FIGURE] TAIL_MAX
+#                  [--bound FIGURE] [--checker PROGRAM | --no-model-check] TAIL_MAX
 #   proof/prove.sh --approximation
 #
 # TAIL_MAX is the class |tail| <= TAIL_MAX, written as in src/exp_error_bounds.h (a hex
@@ -24,6 +24,11 @@
 # --source-dir reads the headers from DIR instead of src/ (the tests use it on edited
 # copies); the emitter is then compiled from DIR with CXX (default c++), unless --emitter
 # names one built from the same sources.  --model-out keeps the generated model in DIR.
+# The model is then checked against the record by a program that shares no code with the
+# emitter (proof/model/check_model.cpp: the roundings, the fused and the exact operations,
+# the hypotheses), compiled from DIR in the same way unless --checker names one built from
+# the same sources; --no-model-check leaves it out, for the test that the worst inputs
+# alone stop an unsound model.
 # --worst-inputs measures the error of the table's inputs of the class and mode with
 # PROGRAM (proof/worst_inputs.cpp) and fails if it exceeds the bound just proved: a model
 # that proves less than the code's error is unsound.  It fails as well, before proving,
@@ -37,7 +42,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 
-given_bound="" check=0 verbose=0 approximation=0 tail_arg="" source_dir="$root/src" rounding=nearest emitter="" model_out="" worst_program="" worst_table="" fine=9
+checker="" model_check=1 given_bound="" check=0 verbose=0 approximation=0 tail_arg="" source_dir="$root/src" rounding=nearest emitter="" model_out="" worst_program="" worst_table="" fine=9
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check=1 ;;
@@ -50,6 +55,8 @@ while [ $# -gt 0 ]; do
     --worst-inputs) [ $# -ge 3 ] || { echo "prove.sh: --worst-inputs needs a PROGRAM and a TABLE" >&2; exit 2; }
                     worst_program="$2" worst_table="$3"; shift 2 ;;
     --coarse) fine=6 ;;
+    --checker) checker="$2"; shift ;;
+    --no-model-check) model_check=0 ;;
     --bound) [[ "${2:-}" =~ ^[0-9]+\.[0-9]+$ ]] || { echo "prove.sh: --bound needs a figure such as 0.962, not '${2:-}'" >&2; exit 2; }
              given_bound="$2"; shift ;;
     -*) echo "prove.sh: unknown option $1" >&2; exit 2 ;;
@@ -105,15 +112,31 @@ to_dyadic() {
 # vocabulary and writes the Gappa model, the reduction's constants and the rational form
 # from that record (proof/model/emit_model.cpp).  --emitter names one already built from
 # the same sources; otherwise it is compiled here from $source_dir.
-if [ -z "$emitter" ]; then
+# The two programs build side by side.
+build_from_sources() {
+  local name="$1" what="$2"
+  "$cxx" -std=c++20 -O0 -I"$source_dir" -I"$here/model" "$here/model/$name.cpp" -o "$work/$name" 2> "$work/$name.err" ||
+    { echo "the $what does not build against $source_dir: $(head -c 2000 "$work/$name.err")" > "$work/$name.failed"; }
+}
+if [ -z "$emitter" ] || { [ "$model_check" -eq 1 ] && [ -z "$checker" ]; }; then
   cxx="${CXX:-$(command -v c++ || command -v g++ || true)}"
-  [ -n "$cxx" ] || fail "no C++ compiler to build the model emitter (set CXX)"
-  "$cxx" -std=c++20 -O0 -I"$source_dir" -I"$here/model" "$here/model/emit_model.cpp" -o "$work/emit_model" \
-    2> "$work/emit_build.err" || fail "the model emitter does not build against $source_dir: $(head -c 2000 "$work/emit_build.err")"
-  emitter="$work/emit_model"
+  [ -n "$cxx" ] || fail "no C++ compiler to build the model emitter and its checker (set CXX)"
+  pids=()
+  [ -n "$emitter" ] || { build_from_sources emit_model "model emitter" & pids+=($!); emitter="$work/emit_model"; }
+  if [ "$model_check" -eq 1 ] && [ -z "$checker" ]; then
+    build_from_sources check_model "model checker" & pids+=($!)
+    checker="$work/check_model"
+  fi
+  wait "${pids[@]}"
+  for failed in "$work/emit_model.failed" "$work/check_model.failed"; do
+    [ ! -f "$failed" ] || fail "$(cat "$failed")"
+  done
 fi
 mkdir -p "$work/model"
 "$emitter" "$work/model" 2> "$work/emit.err" || fail "$(cat "$work/emit.err")"
+if [ "$model_check" -eq 1 ]; then
+  "$checker" "$work/model" > "$work/check.out" 2> "$work/check.err" || fail "$(cat "$work/check.err" "$work/check.out")"
+fi
 model="$work/model/evaluation.g"
 together=$(cat "$work/model/together")
 if [ -n "$model_out" ]; then mkdir -p "$model_out" && cp "$work/model/"* "$model_out/"; fi
