@@ -239,10 +239,12 @@ public:
         value(e_, var("e"), "e");
         if (bound_.at("e") != e_)
             fail("e is not the record's e");
-        const int rounded = count_rnd("e");
-        const int expected = static_cast<int>(evaluation_.size()) + 1;  // and r_low
+        // r_low as well, which the model's r = rnd(rho) reaches only through rho.
+        value(s_.r_low, var("r_low"), "r_low");
+        const int rounded = count_rnd({"e", "r_low"});
+        const int expected = static_cast<int>(evaluation_.size()) + 1;
         if (rounded != expected)
-            fail("the model rounds " + std::to_string(rounded) + " times on the way to e, the record " +
+            fail("the model rounds " + std::to_string(rounded) + " times in e and r_low, the record " +
                  std::to_string(expected) + " times");
         // W: the record's w, exact, at the double r.
         if (!m_.definitions.count("W"))
@@ -407,13 +409,16 @@ private:
         value(en.a, e->a, where), value(en.b, e->b, where);
     }
 
-    // The rnd in the definitions e depends on.
-    int count_rnd(const std::string& name)
+    // The rnd in the definitions of the names and of what they depend on.
+    int count_rnd(const std::vector<std::string>& names)
     {
         std::set<std::string> seen;
-        std::vector<NodeP> todo{m_.definitions.at(name)};
+        std::vector<NodeP> todo;
+        for (const std::string& name : names) {
+            seen.insert(name);
+            todo.push_back(m_.definitions.at(name));
+        }
         int count = 0;
-        seen.insert(name);
         while (!todo.empty()) {
             NodeP n = todo.back();
             todo.pop_back();
