@@ -1,0 +1,10 @@
+// The FMA version's scalar vocabulary (exp_kernel_fma.cpp): compiled with -mfma, k by the
+// rounding instruction in its VEX form.
+#define EXPD_VOCABULARY_STEPS_BODY 1
+#include "lanes_scalar.h"
+#include "vocabulary_steps.h"
+
+void expd_model::vocabulary_steps_fma(const FusedStep* steps, std::size_t n, double* out)
+{
+    run_vocabulary_steps<expd_detail::ScalarLanes<expd_detail::Truncation::round_avx>>(steps, n, out);
+}
