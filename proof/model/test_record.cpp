@@ -316,6 +316,7 @@ StepCases step_cases(const expd_test::RoundingMode& m, int per_step)
 }
 
 struct Vocabulary {
+    std::string tag;  // in the test's name
     std::string name;
     expd_model::VocabularySteps steps;  // nullptr: not run
     std::string why_not;
@@ -324,21 +325,22 @@ void PrintTo(const Vocabulary& v, std::ostream* os) { *os << v.name; }
 
 std::vector<Vocabulary> vocabularies()
 {
-    std::vector<Vocabulary> out{{"scalar (this build's portable flags)", expd_model::vocabulary_steps_portable, ""}};
+    std::vector<Vocabulary> out{{"scalar", "scalar (this build's flags: the portable one)", expd_model::vocabulary_steps_portable, ""}};
 #if defined(__x86_64__)
     __builtin_cpu_init();
     const bool fma = __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx");
     const bool avx2 = fma && __builtin_cpu_supports("avx2");
     const bool avx512 = __builtin_cpu_supports("avx512f") && avx2;
-    out.push_back({"scalar FMA (the FMA version's)", fma ? expd_model::vocabulary_steps_fma : nullptr, "this CPU has no FMA"});
-    out.push_back({"AVX2", avx2 ? expd_model::vocabulary_steps_avx2 : nullptr, "this CPU has no AVX2 with FMA"});
-    out.push_back({"AVX-512", avx512 ? expd_model::vocabulary_steps_avx512 : nullptr, "this CPU has no AVX-512F"});
-    out.push_back({"NEON", nullptr, "an AArch64 vocabulary"});
+    out.push_back({"scalar_FMA", "scalar FMA (the FMA version's)", fma ? expd_model::vocabulary_steps_fma : nullptr,
+                   "this CPU has no FMA"});
+    out.push_back({"AVX2", "AVX2", avx2 ? expd_model::vocabulary_steps_avx2 : nullptr, "this CPU has no AVX2 with FMA"});
+    out.push_back({"AVX_512", "AVX-512", avx512 ? expd_model::vocabulary_steps_avx512 : nullptr, "this CPU has no AVX-512F"});
+    out.push_back({"NEON", "NEON", nullptr, "an AArch64 vocabulary"});
 #elif defined(__aarch64__)
-    out.push_back({"scalar FMA, AVX2, AVX-512", nullptr, "x86 vocabularies"});
-    out.push_back({"NEON", expd_model::vocabulary_steps_neon, ""});
+    out.push_back({"x86", "scalar FMA, AVX2, AVX-512", nullptr, "x86 vocabularies"});
+    out.push_back({"NEON", "NEON", expd_model::vocabulary_steps_neon, ""});
 #else
-    out.push_back({"the SIMD vocabularies", nullptr, "none on this target"});
+    out.push_back({"SIMD", "the SIMD vocabularies", nullptr, "none on this target"});
 #endif
     return out;
 }
@@ -391,14 +393,7 @@ TEST_P(EveryVocabulary, RoundsEachFusedStepOnce)
     }
 }
 
-std::string vocabulary_name(const ::testing::TestParamInfo<Vocabulary>& info)
-{
-    std::string n = std::to_string(info.index) + "_" + info.param.name.substr(0, info.param.name.find(' '));
-    for (char& c : n)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return n;
-}
+std::string vocabulary_name(const ::testing::TestParamInfo<Vocabulary>& info) { return info.param.tag; }
 INSTANTIATE_TEST_SUITE_P(StepsRecord, EveryVocabulary, ::testing::ValuesIn(vocabularies()), vocabulary_name);
 
 }  // namespace
