@@ -41,6 +41,10 @@
 #include "exp_scalar_versions.h"
 #endif
 
+namespace expd_model {
+void PrintTo(const Vocabulary& v, std::ostream* os) { *os << v.name; }
+}  // namespace expd_model
+
 namespace {
 
 using expd_model::Entry;
@@ -315,35 +319,7 @@ StepCases step_cases(const expd_test::RoundingMode& m, int per_step)
     return out;
 }
 
-struct Vocabulary {
-    std::string tag;  // in the test's name
-    std::string name;
-    expd_model::VocabularySteps steps;  // nullptr: not run
-    std::string why_not;
-};
-void PrintTo(const Vocabulary& v, std::ostream* os) { *os << v.name; }
-
-std::vector<Vocabulary> vocabularies()
-{
-    std::vector<Vocabulary> out{{"scalar", "scalar (this build's flags: the portable one)", expd_model::vocabulary_steps_portable, ""}};
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    const bool fma = __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx");
-    const bool avx2 = fma && __builtin_cpu_supports("avx2");
-    const bool avx512 = __builtin_cpu_supports("avx512f") && avx2;
-    out.push_back({"scalar_FMA", "scalar FMA (the FMA version's)", fma ? expd_model::vocabulary_steps_fma : nullptr,
-                   "this CPU has no FMA"});
-    out.push_back({"AVX2", "AVX2", avx2 ? expd_model::vocabulary_steps_avx2 : nullptr, "this CPU has no AVX2 with FMA"});
-    out.push_back({"AVX_512", "AVX-512", avx512 ? expd_model::vocabulary_steps_avx512 : nullptr, "this CPU has no AVX-512F"});
-    out.push_back({"NEON", "NEON", nullptr, "an AArch64 vocabulary"});
-#elif defined(__aarch64__)
-    out.push_back({"x86", "scalar FMA, AVX2, AVX-512", nullptr, "x86 vocabularies"});
-    out.push_back({"NEON", "NEON", expd_model::vocabulary_steps_neon, ""});
-#else
-    out.push_back({"SIMD", "the SIMD vocabularies", nullptr, "none on this target"});
-#endif
-    return out;
-}
+using expd_model::Vocabulary;
 
 class EveryVocabulary : public ::testing::TestWithParam<Vocabulary> {};
 
@@ -394,6 +370,6 @@ TEST_P(EveryVocabulary, RoundsEachFusedStepOnce)
 }
 
 std::string vocabulary_name(const ::testing::TestParamInfo<Vocabulary>& info) { return info.param.tag; }
-INSTANTIATE_TEST_SUITE_P(StepsRecord, EveryVocabulary, ::testing::ValuesIn(vocabularies()), vocabulary_name);
+INSTANTIATE_TEST_SUITE_P(StepsRecord, EveryVocabulary, ::testing::ValuesIn(expd_model::vocabularies()), vocabulary_name);
 
 }  // namespace

@@ -3,7 +3,4 @@
 #include "lanes_avx2.h"
 #include "vocabulary_steps.h"
 
-void expd_model::vocabulary_steps_avx2(const FusedStep* steps, std::size_t n, double* out)
-{
-    run_vocabulary_steps<expd_detail::Avx2Lanes<1>>(steps, n, out);
-}
+EXPD_DEFINE_VOCABULARY(avx2, expd_detail::Avx2Lanes<1>)

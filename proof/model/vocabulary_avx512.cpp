@@ -3,7 +3,4 @@
 #include "lanes_avx512.h"
 #include "vocabulary_steps.h"
 
-void expd_model::vocabulary_steps_avx512(const FusedStep* steps, std::size_t n, double* out)
-{
-    run_vocabulary_steps<expd_detail::Avx512Lanes<1>>(steps, n, out);
-}
+EXPD_DEFINE_VOCABULARY(avx512, expd_detail::Avx512Lanes<1>)

@@ -4,7 +4,4 @@
 #include "lanes_scalar.h"
 #include "vocabulary_steps.h"
 
-void expd_model::vocabulary_steps_fma(const FusedStep* steps, std::size_t n, double* out)
-{
-    run_vocabulary_steps<expd_detail::ScalarLanes<expd_detail::Truncation::round_avx>>(steps, n, out);
-}
+EXPD_DEFINE_VOCABULARY(fma, expd_detail::ScalarLanes<expd_detail::Truncation::round_avx>)

@@ -3,7 +3,4 @@
 #include "lanes_neon.h"
 #include "vocabulary_steps.h"
 
-void expd_model::vocabulary_steps_neon(const FusedStep* steps, std::size_t n, double* out)
-{
-    run_vocabulary_steps<expd_detail::NeonLanes<1>>(steps, n, out);
-}
+EXPD_DEFINE_VOCABULARY(neon, expd_detail::NeonLanes<1>)

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace expd_model {
 
@@ -22,11 +24,32 @@ struct FusedStep {
 // out[i] = step i in the current rounding mode.
 using VocabularySteps = void (*)(const FusedStep* steps, std::size_t n, double* out);
 
-void vocabulary_steps_portable(const FusedStep* steps, std::size_t n, double* out);
-void vocabulary_steps_fma(const FusedStep* steps, std::size_t n, double* out);     // x86 CPUs with FMA
-void vocabulary_steps_avx2(const FusedStep* steps, std::size_t n, double* out);    // x86 CPUs with AVX2 and FMA
-void vocabulary_steps_avx512(const FusedStep* steps, std::size_t n, double* out);  // x86 CPUs with AVX-512F
-void vocabulary_steps_neon(const FusedStep* steps, std::size_t n, double* out);    // AArch64
+// exp_reduce of the vocabulary: k (as a double) and r_head, r_low and r.
+struct Reduced {
+    double k, r_head, r_low, r;
+};
+using VocabularyReduce = void (*)(const double* x, const double* tail, std::size_t n, Reduced* out);
+
+#define EXPD_DECLARE_VOCABULARY(name)                                                 \
+    void vocabulary_steps_##name(const FusedStep* steps, std::size_t n, double* out); \
+    void vocabulary_reduce_##name(const double* x, const double* tail, std::size_t n, Reduced* out)
+EXPD_DECLARE_VOCABULARY(portable);
+EXPD_DECLARE_VOCABULARY(fma);     // x86 CPUs with FMA
+EXPD_DECLARE_VOCABULARY(avx2);    // x86 CPUs with AVX2 and FMA
+EXPD_DECLARE_VOCABULARY(avx512);  // x86 CPUs with AVX-512F
+EXPD_DECLARE_VOCABULARY(neon);    // AArch64
+#undef EXPD_DECLARE_VOCABULARY
+
+// The vocabularies of the target, each with why it is not run where this CPU lacks it
+// (steps and reduce then nullptr).
+struct Vocabulary {
+    std::string tag;   // in test names
+    std::string name;  // in messages
+    VocabularySteps steps;
+    VocabularyReduce reduce;
+    std::string why_not;
+};
+std::vector<Vocabulary> vocabularies();
 
 }  // namespace expd_model
 
@@ -53,5 +76,30 @@ void run_vocabulary_steps(const FusedStep* steps, std::size_t n, double* out)
     }
 }
 
+template <class L>
+void run_vocabulary_reduce(const double* x, const double* tail, std::size_t n, Reduced* out)
+{
+    using V = typename L::Vec;
+    auto first = [](const V& v) {
+        double d;
+        std::memcpy(&d, &v, sizeof d);
+        return d;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const expd_detail::Reduction<L> red = expd_detail::exp_reduce<L>(L::constant(x[i]), L::constant(tail[i]));
+        out[i] = {first(L::to_double(red.k)), first(red.r_head), first(red.r_low), first(red.r)};
+    }
+}
+
 }  // namespace expd_model
+
+#define EXPD_DEFINE_VOCABULARY(name, L)                                                                      \
+    void expd_model::vocabulary_steps_##name(const FusedStep* steps, std::size_t n, double* out)            \
+    {                                                                                                        \
+        run_vocabulary_steps<L>(steps, n, out);                                                              \
+    }                                                                                                        \
+    void expd_model::vocabulary_reduce_##name(const double* x, const double* tail, std::size_t n, Reduced* out) \
+    {                                                                                                        \
+        run_vocabulary_reduce<L>(x, tail, n, out);                                                           \
+    }
 #endif
