@@ -6,6 +6,7 @@
 #                  [--emitter PROGRAM] [--model-out DIR] [--worst-inputs PROGRAM TABLE] [--coarse]
 #                  [--bound FIGURE] [--checker PROGRAM | --no-model-check] TAIL_MAX
 #   proof/prove.sh --approximation
+#   proof/prove.sh [--rounding MODE] --reduction-bounds TAIL_MAX
 #
 # TAIL_MAX is the class |tail| <= TAIL_MAX, written as in src/exp_error_bounds.h (a hex
 # float such as 0x1p-5, or 0).  MODE is nearest (the default), upward, downward or
@@ -20,6 +21,9 @@
 # the figure instead (the tests on edited copies use it with --coarse, whose bounds are a
 # little larger than the table's).
 # --approximation prints the approximation error of the rational form alone instead.
+# --reduction-bounds prints the hypotheses the reduction gives the model instead, as
+# "k_max R_HEAD_MAX RHO_MAX" (exact dyadic numbers m b e): proof.reduction_binary64 checks
+# them against every run of k of the code.
 #
 # --source-dir reads the headers from DIR instead of src/ (the tests use it on edited
 # copies); the emitter is then compiled from DIR with CXX (default c++), unless --emitter
@@ -42,12 +46,13 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 
-checker="" model_check=1 given_bound="" check=0 verbose=0 approximation=0 tail_arg="" source_dir="$root/src" rounding=nearest emitter="" model_out="" worst_program="" worst_table="" fine=9
+reduction_bounds=0 checker="" model_check=1 given_bound="" check=0 verbose=0 approximation=0 tail_arg="" source_dir="$root/src" rounding=nearest emitter="" model_out="" worst_program="" worst_table="" fine=9
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check=1 ;;
     --verbose) verbose=1 ;;
     --approximation) approximation=1; tail_arg=0 ;;
+    --reduction-bounds) reduction_bounds=1 ;;
     --source-dir) source_dir="$2"; shift ;;
     --rounding) rounding="$2"; shift ;;
     --emitter) emitter="$2"; shift ;;
@@ -198,6 +203,10 @@ reduction_k="$(value reduction_k "$work/reduction.out")"
 r_head_grid="$(value r_head_grid "$work/reduction.out")"
 [ -n "$k_max" ] && [ -n "$r_head_max" ] && [ -n "$rho_max" ] && [ -n "$reduction_k" ] && [ -n "$r_head_grid" ] ||
   fail "reduction.sollya printed no bounds: $(cat "$work/reduction.out" "$work/sollya.err")"
+if [ "$reduction_bounds" -eq 1 ]; then
+  echo "$k_max $r_head_max $rho_max"
+  exit 0
+fi
 
 sed_args=(-e "s/@rounding@/$gappa_rounding/g" -e "s/@r_head_max@/$r_head_max/g" -e "s/@k_max@/$k_max/g" -e "s/@tail_max@/$tail_max/g")
 sed "${sed_args[@]}" "$model" > "$work/model.g"
