@@ -223,6 +223,11 @@ piece_bound() {
   local lo=$1 hi=$2 out
   sed -e "s/@rho_lo@/${lo}b-$grid/" -e "s/@rho_hi@/${hi}b-$grid/" "$work/model.g" > "$work/piece.g"
   "${gappa_run[@]}" "$work/piece.g" > "$work/gappa.out" 2>&1 || fail "gappa failed on [$lo, $hi]*2^-$grid: $(cat "$work/gappa.out")"
+  # Gappa only warns where a rewriting hint is not an identity, and then uses it: any
+  # warning but the nonzero denominators the model proves to lie in [1, 3] fails.
+  if grep '^Warning' "$work/gappa.out" | grep -qv 'has been assumed to be nonzero when checking a rewriting rule'; then
+    fail "gappa on [$lo, $hi]*2^-$grid: $(grep '^Warning' "$work/gappa.out" | grep -v 'assumed to be nonzero' | head -n 1)"
+  fi
   # Gappa's names of the enclosures and the names combine.sollya gives them: an _iv name
   # takes the interval, any other the largest magnitude in it.  The bound of the last two
   # roundings together needs e = r_head - d.
