@@ -12,6 +12,8 @@
 #   [-DBOUND=<figure>]       the figure --check compares with (prove.sh --bound)
 #   [-DSAME_AS=<emitter>]    with RECORD_REGEX: the record and the Gappa model must be those
 #                            the emitter of the unedited sources writes
+#   [-DUNEDITED=<emitter>]   with RECORD_REGEX: the record the emitter of the unedited sources
+#                            writes must not match it (the regex tells the edit apart)
 # With no FROM the copy is the unedited code: the control of the edits proved the same way.
 # FROM and TO may hold several edits separated by @NEXT@ (the n-th FROM becomes the n-th
 # TO); @SEMI@ stands for a semicolon, which a CMake argument cannot carry.
@@ -62,6 +64,14 @@ if(DEFINED RECORD_REGEX)
   file(READ ${WORK_DIR}/model/record.txt record)
   if(NOT record MATCHES "${RECORD_REGEX}")
     message(FATAL_ERROR "the generated record does not show /${RECORD_REGEX}/:\n${record}")
+  endif()
+  if(DEFINED UNEDITED)
+    file(MAKE_DIRECTORY ${WORK_DIR}/unedited)
+    execute_process(COMMAND ${UNEDITED} ${WORK_DIR}/unedited RESULT_VARIABLE emitted)
+    file(READ ${WORK_DIR}/unedited/record.txt unedited)
+    if(NOT emitted EQUAL 0 OR unedited MATCHES "${RECORD_REGEX}")
+      message(FATAL_ERROR "the unedited record matches /${RECORD_REGEX}/ too: the test tells nothing apart")
+    endif()
   endif()
   if(DEFINED SAME_AS)
     file(MAKE_DIRECTORY ${WORK_DIR}/unedited)
