@@ -3,8 +3,10 @@
 # rounding mode.
 #
 #   proof/prove.sh [--check] [--verbose] [--rounding MODE] [--source-dir DIR]
-#                  [--emitter PROGRAM] [--model-out DIR] [--worst-inputs PROGRAM TABLE] [--coarse] TAIL_MAX
+#                  [--emitter PROGRAM] [--model-out DIR] [--worst-inputs PROGRAM TABLE] [--coarse]
+#                  [--bound FIGURE] [--checker PROGRAM | --no-model-check] TAIL_MAX
 #   proof/prove.sh --approximation
+#   proof/prove.sh [--rounding MODE] --reduction-bounds TAIL_MAX
 #
 # TAIL_MAX is the class |tail| <= TAIL_MAX, written as in src/exp_error_bounds.h (a hex
 # float such as 0x1p-5, or 0).  MODE is nearest (the default), upward, downward or
@@ -15,15 +17,27 @@
 # rounding errors of each piece with Gappa and combines them with the approximation error
 # (Sollya) into ulps, splitting the worst piece until it is narrow.  It prints the bound,
 # rounded up to 10^-6 ulp.  With --check it fails unless the class has an entry in
-# src/exp_error_bounds.h at least as large in that mode's column.
+# src/exp_error_bounds.h at least as large in that mode's column; --bound FIGURE states
+# the figure instead (the tests on edited copies use it with --coarse, whose bounds are a
+# little larger than the table's).
 # --approximation prints the approximation error of the rational form alone instead.
+# --reduction-bounds prints the hypotheses the reduction gives the model instead, as
+# "k_max R_HEAD_MAX RHO_MAX" (exact dyadic numbers m b e): proof.reduction_binary64 checks
+# them against every run of k of the code.
 #
 # --source-dir reads the headers from DIR instead of src/ (the tests use it on edited
 # copies); the emitter is then compiled from DIR with CXX (default c++), unless --emitter
 # names one built from the same sources.  --model-out keeps the generated model in DIR.
+# The model is then checked against the record by a program that shares no code with the
+# emitter (proof/model/check_model.cpp: the roundings, the fused and the exact operations,
+# the hypotheses), compiled from DIR in the same way unless --checker names one built from
+# the same sources; --no-model-check leaves it out, for the test that the worst inputs
+# alone stop an unsound model.
 # --worst-inputs measures the error of the table's inputs of the class and mode with
 # PROGRAM (proof/worst_inputs.cpp) and fails if it exceeds the bound just proved: a model
-# that proves less than the code's error is unsound.  --coarse stops splitting pieces at
+# that proves less than the code's error is unsound.  It fails as well, before proving,
+# when PROGRAM fails or prints anything but one "ERROR X TAIL" line (a missing table, a
+# class or mode with too few entries, an input that no longer has its stated error).  --coarse stops splitting pieces at
 # 2^-6 instead of 2^-9: a quicker proof of a somewhat larger bound (the tests on edited
 # copies use it where the verdict does not hang on the last digits).
 # GAPPA and SOLLYA name the tools (default: found on PATH).  docs/proof.md explains the method.
@@ -32,18 +46,24 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 
-check=0 verbose=0 approximation=0 tail_arg="" source_dir="$root/src" rounding=nearest emitter="" model_out="" worst_program="" worst_table="" fine=9
+reduction_bounds=0 checker="" model_check=1 given_bound="" check=0 verbose=0 approximation=0 tail_arg="" source_dir="$root/src" rounding=nearest emitter="" model_out="" worst_program="" worst_table="" fine=9
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check=1 ;;
     --verbose) verbose=1 ;;
     --approximation) approximation=1; tail_arg=0 ;;
+    --reduction-bounds) reduction_bounds=1 ;;
     --source-dir) source_dir="$2"; shift ;;
     --rounding) rounding="$2"; shift ;;
     --emitter) emitter="$2"; shift ;;
     --model-out) model_out="$2"; shift ;;
-    --worst-inputs) worst_program="$2" worst_table="$3"; shift 2 ;;
+    --worst-inputs) [ $# -ge 3 ] || { echo "prove.sh: --worst-inputs needs a PROGRAM and a TABLE" >&2; exit 2; }
+                    worst_program="$2" worst_table="$3"; shift 2 ;;
     --coarse) fine=6 ;;
+    --checker) checker="$2"; shift ;;
+    --no-model-check) model_check=0 ;;
+    --bound) [[ "${2:-}" =~ ^[0-9]+\.[0-9]+$ ]] || { echo "prove.sh: --bound needs a figure such as 0.962, not '${2:-}'" >&2; exit 2; }
+             given_bound="$2"; shift ;;
     -*) echo "prove.sh: unknown option $1" >&2; exit 2 ;;
     *) tail_arg="$1" ;;
   esac
@@ -97,15 +117,31 @@ to_dyadic() {
 # vocabulary and writes the Gappa model, the reduction's constants and the rational form
 # from that record (proof/model/emit_model.cpp).  --emitter names one already built from
 # the same sources; otherwise it is compiled here from $source_dir.
-if [ -z "$emitter" ]; then
+# The two programs build side by side.
+build_from_sources() {
+  local name="$1" what="$2"
+  "$cxx" -std=c++20 -O0 -I"$source_dir" -I"$here/model" "$here/model/$name.cpp" -o "$work/$name" 2> "$work/$name.err" ||
+    { echo "the $what does not build against $source_dir: $(head -c 2000 "$work/$name.err")" > "$work/$name.failed"; }
+}
+if [ -z "$emitter" ] || { [ "$model_check" -eq 1 ] && [ -z "$checker" ]; }; then
   cxx="${CXX:-$(command -v c++ || command -v g++ || true)}"
-  [ -n "$cxx" ] || fail "no C++ compiler to build the model emitter (set CXX)"
-  "$cxx" -std=c++20 -O0 -I"$source_dir" -I"$here/model" "$here/model/emit_model.cpp" -o "$work/emit_model" \
-    2> "$work/emit_build.err" || fail "the model emitter does not build against $source_dir: $(head -c 2000 "$work/emit_build.err")"
-  emitter="$work/emit_model"
+  [ -n "$cxx" ] || fail "no C++ compiler to build the model emitter and its checker (set CXX)"
+  pids=()
+  [ -n "$emitter" ] || { build_from_sources emit_model "model emitter" & pids+=($!); emitter="$work/emit_model"; }
+  if [ "$model_check" -eq 1 ] && [ -z "$checker" ]; then
+    build_from_sources check_model "model checker" & pids+=($!)
+    checker="$work/check_model"
+  fi
+  wait "${pids[@]}"
+  for failed in "$work/emit_model.failed" "$work/check_model.failed"; do
+    [ ! -f "$failed" ] || fail "$(cat "$failed")"
+  done
 fi
 mkdir -p "$work/model"
 "$emitter" "$work/model" 2> "$work/emit.err" || fail "$(cat "$work/emit.err")"
+if [ "$model_check" -eq 1 ]; then
+  "$checker" "$work/model" > "$work/check.out" 2> "$work/check.err" || fail "$(cat "$work/check.err" "$work/check.out")"
+fi
 model="$work/model/evaluation.g"
 together=$(cat "$work/model/together")
 if [ -n "$model_out" ]; then mkdir -p "$model_out" && cp "$work/model/"* "$model_out/"; fi
@@ -120,8 +156,26 @@ while IFS= read -r line; do
        [ "$(to_dyadic "${fields[0]}")" = "$tail_max" ]; then stated="${fields[$column]}"; fi
   fi
 done < "$bounds_h"
+stated_where="src/exp_error_bounds.h"
+if [ -n "$given_bound" ]; then stated="$given_bound" stated_where="--bound"; fi
 if [ "$check" -eq 1 ] && [ -z "$stated" ]; then
   fail "src/exp_error_bounds.h has no entry {tail_max, nearest, upward, downward, toward_zero} for tail_max = $tail_arg"
+fi
+
+# --- The worst inputs of the class, measured before the proof ---------------------------
+# The program's status and the form of its line are both checked: a program that fails or
+# prints nothing, a table it cannot read, and a class or mode with too few entries (the
+# program's own check) fail here, before any proving.
+if [ -n "$worst_program" ]; then
+  [ -r "$worst_table" ] && [ ! -d "$worst_table" ] || fail "the worst-input table $worst_table is not a readable file"
+  status=0
+  measured=$("$worst_program" error "$worst_table" "$tail_arg" "$rounding" 2> "$work/worst.err") || status=$?
+  [ "$status" -eq 0 ] ||
+    fail "$worst_program could not measure the worst inputs of $worst_table (exit status $status): $(head -c 300 "$work/worst.err" | tr '\n' ' ' | sed 's/ *$//')"
+  hex='-?0x[0-9a-f]+(\.[0-9a-f]*)?p[-+][0-9]+'
+  [[ "$measured" =~ ^([0-9]+\.[0-9]{6})\ ($hex)\ ($hex)$ ]] ||
+    fail "the worst-input program printed '$(head -c 200 <<<"$measured" | tr '\n' ' ')', not 'ERROR X TAIL'"
+  read -r found_error found_x found_tail <<<"$measured"
 fi
 
 # --- Reduction bounds --------------------------------------------------------------------
@@ -149,6 +203,10 @@ reduction_k="$(value reduction_k "$work/reduction.out")"
 r_head_grid="$(value r_head_grid "$work/reduction.out")"
 [ -n "$k_max" ] && [ -n "$r_head_max" ] && [ -n "$rho_max" ] && [ -n "$reduction_k" ] && [ -n "$r_head_grid" ] ||
   fail "reduction.sollya printed no bounds: $(cat "$work/reduction.out" "$work/sollya.err")"
+if [ "$reduction_bounds" -eq 1 ]; then
+  echo "$k_max $r_head_max $rho_max"
+  exit 0
+fi
 
 sed_args=(-e "s/@rounding@/$gappa_rounding/g" -e "s/@r_head_max@/$r_head_max/g" -e "s/@k_max@/$k_max/g" -e "s/@tail_max@/$tail_max/g")
 sed "${sed_args[@]}" "$model" > "$work/model.g"
@@ -165,6 +223,11 @@ piece_bound() {
   local lo=$1 hi=$2 out
   sed -e "s/@rho_lo@/${lo}b-$grid/" -e "s/@rho_hi@/${hi}b-$grid/" "$work/model.g" > "$work/piece.g"
   "${gappa_run[@]}" "$work/piece.g" > "$work/gappa.out" 2>&1 || fail "gappa failed on [$lo, $hi]*2^-$grid: $(cat "$work/gappa.out")"
+  # Gappa only warns where a rewriting hint is not an identity, and then uses it: any
+  # warning but the nonzero denominators the model proves to lie in [1, 3] fails.
+  if grep '^Warning' "$work/gappa.out" | grep -qv 'has been assumed to be nonzero when checking a rewriting rule'; then
+    fail "gappa on [$lo, $hi]*2^-$grid: $(grep '^Warning' "$work/gappa.out" | grep -v 'assumed to be nonzero' | head -n 1)"
+  fi
   # Gappa's names of the enclosures and the names combine.sollya gives them: an _iv name
   # takes the interval, any other the largest magnitude in it.  The bound of the last two
   # roundings together needs e = r_head - d.
@@ -238,12 +301,10 @@ else
 fi
 if [ "$check" -eq 1 ]; then
   stated_micro=$(to_micro "$stated")
-  (( micro <= stated_micro )) || fail "proved bound $bound ulp exceeds the stated $stated ulp ($rounding) in src/exp_error_bounds.h"
-  echo "stated $stated ulp in src/exp_error_bounds.h: holds"
+  (( micro <= stated_micro )) || fail "proved bound $bound ulp exceeds the stated $stated ulp ($rounding) in $stated_where"
+  echo "stated $stated ulp in $stated_where: holds"
 fi
 if [ -n "$worst_program" ]; then
-  read -r found_error found_x found_tail <<<"$("$worst_program" error "$worst_table" "$tail_arg" "$rounding")" ||
-    fail "could not measure the worst inputs of $worst_table"
   found_micro=$(to_micro "$found_error")
   (( found_micro <= micro )) ||
     fail "unsound model: x = $found_x, tail = $found_tail has error $found_error ulp, above the proved $bound ulp"

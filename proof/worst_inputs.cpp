@@ -4,13 +4,17 @@
 //   expd_worst_inputs error TABLE TAIL_MAX MODE
 //       prints the largest error (ulps of the correctly rounded result, as the accuracy
 //       tests measure it) of __exp__D over the table's inputs of that class and mode, in
-//       that mode, and the input that has it
+//       that mode, and the input that has it.  It fails unless the table holds at least
+//       entries_per_class inputs of the class and mode, and unless each of them still has
+//       the error its line states: a table cut short, or an input replaced by an easier
+//       one without its figure, fails instead of proving nothing.
 //   expd_worst_inputs search TAIL_MAX MODE SAMPLES SEED
 //       prints the three worst of SAMPLES edge and uniform samples (the expd tool's
 //       sampler), as table lines: how proof/worst_inputs.txt was made
 //
-// A table line is "MODE TAIL_MAX X TAIL" with hex floats; '#' starts a comment.
-// MODE is nearest, upward, downward or toward_zero.
+// A table line is "MODE TAIL_MAX X TAIL  # E ulp" with hex floats, E the error when the
+// input was found (four decimals); other text after '#' is a comment, and so is a line
+// that starts with '#'.  MODE is nearest, upward, downward or toward_zero.
 #include <algorithm>
 #include <cfenv>
 #include <cstdio>
@@ -25,6 +29,9 @@
 #include "reference/exp_reference.h"
 
 namespace {
+
+// The searches keep the three worst inputs of each class and mode.
+constexpr int entries_per_class = 3;
 
 [[noreturn]] void fail(const std::string& why)
 {
@@ -74,23 +81,36 @@ int main(int argc, char** argv)
         if (!table)
             fail("cannot read " + args[1]);
         Found worst{-1, 0, 0};
-        std::string line;
-        while (std::getline(table, line)) {
-            line = line.substr(0, line.find('#'));
-            std::istringstream in(line);
-            std::string mode, t, x, tail;
+        int entries = 0;
+        std::string text;
+        for (int number = 1; std::getline(table, text); ++number) {
+            const std::string where = args[1] + ":" + std::to_string(number);
+            const std::size_t hash = text.find('#');
+            std::istringstream in(text.substr(0, hash));
+            std::string mode, t, x, tail, rest;
             if (!(in >> mode))
                 continue;
-            if (!(in >> t >> x >> tail))
-                fail("not MODE TAIL_MAX X TAIL: " + line);
+            if (!(in >> t >> x >> tail) || in >> rest)
+                fail(where + ": not MODE TAIL_MAX X TAIL: " + text);
+            fe_mode(mode);  // a known mode on every line
             if (mode != args[3] || parse_double(t) != tail_max)
                 continue;
             const Found f = measure(parse_double(x), parse_double(tail), fe);
+            std::istringstream note(hash == std::string::npos ? "" : text.substr(hash + 1));
+            std::string stated, unit;
+            char measured[32];
+            std::snprintf(measured, sizeof measured, "%.4f", f.error);
+            if (!(note >> stated >> unit) || unit != "ulp")
+                fail(where + ": no '# E ulp' figure of the error the input was found with");
+            if (stated != measured)
+                fail(where + ": the input has error " + measured + " ulp, not the " + stated + " its line states");
+            ++entries;
             if (f.error > worst.error)
                 worst = f;
         }
-        if (worst.error < 0)
-            fail("no inputs for tail_max " + args[2] + " and " + args[3] + " in " + args[1]);
+        if (entries < entries_per_class)
+            fail(std::to_string(entries) + " inputs for tail_max " + args[2] + " and " + args[3] + " in " + args[1] +
+                 ", fewer than the " + std::to_string(entries_per_class) + " each class and mode holds");
         std::printf("%.6f %a %a\n", worst.error, worst.x, worst.tail);
         return 0;
     }
