@@ -22,12 +22,37 @@ namespace expd_detail {
 #define EXPD_AVX512_TILE_GROUPS 8
 #endif
 
-void exp_array_avx512(std::size_t n, const double* x, const double* tail, double* result)
+void exp_array_avx512_tiles(std::size_t n, const double* x, const double* tail, double* result)
+{
+    if (tail)
+        exp_array_tiles<Avx512Lanes, 1, EXPD_AVX512_TILE_GROUPS, true, true>(n, x, tail, result);
+    else
+        exp_array_tiles<Avx512Lanes, 1, EXPD_AVX512_TILE_GROUPS, false, true>(n, x, nullptr, result);
+}
+
+void exp_array_avx512_tiles_general(std::size_t n, const double* x, const double* tail, double* result)
 {
     if (tail)
         exp_array_tiles<Avx512Lanes, 1, EXPD_AVX512_TILE_GROUPS, true>(n, x, tail, result);
     else
         exp_array_tiles<Avx512Lanes, 1, EXPD_AVX512_TILE_GROUPS, false>(n, x, nullptr, result);
+}
+
+#ifndef EXPD_AVX512_REGISTER_BLOCKS
+#define EXPD_AVX512_REGISTER_BLOCKS 4
+#endif
+
+void exp_array_avx512_registers(std::size_t n, const double* x, const double* tail, double* result)
+{
+    if (tail)
+        exp_array_registers<Avx512Lanes, EXPD_AVX512_REGISTER_BLOCKS, true>(n, x, tail, result);
+    else
+        exp_array_registers<Avx512Lanes, EXPD_AVX512_REGISTER_BLOCKS, false>(n, x, nullptr, result);
+}
+
+void exp_array_avx512(std::size_t n, const double* x, const double* tail, double* result)
+{
+    exp_array_avx512_registers(n, x, tail, result);
 }
 
 __m512d exp_lanes_avx512(__m512d x, __m512d tail) { return exp_lanes<Avx512Lanes, 1>({x}, {tail}).b[0]; }

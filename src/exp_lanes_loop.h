@@ -10,8 +10,11 @@
 //   Mask, magnitude_above, bits_above, either, none
 //                                integer comparisons of bit patterns, per lane
 //   Words, words_none, high_words_max, high_words_at_most
-//                                the tiles' test (below): the largest high words of
-//                                magnitudes, as integers (only where tiles are used)
+//                                the tests of the register loop and of the tiles
+//                                (below): the largest high words of magnitudes, as
+//                                integers (only where those loops are used)
+//   scale_normal(y, k)           y * 2^k for a normal result and a normal 2^k: one exact
+//                                product (the register loop, below)
 //
 // Flags and errno.  Every element gives the bits, the exception flags and the errno of the
 // scalar call __exp__D(x[i], tail[i]):
@@ -33,6 +36,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "exp_constants.h"
 #include "exp_lanes.h"
@@ -118,6 +122,67 @@ template <template <int> class Lanes, int N, bool with_tail>
         exp_block<Lanes, with_tail>(n - i < w ? n - i : w, x + i, with_tail ? tail + i : nullptr, result + i);
 }
 
+// The register loop's vocabulary: L with the scaling for normal results, for lanes that
+// pass the register loop's test below.  Everything else is L's.
+template <class L>
+struct NormalResults : L {
+    [[gnu::always_inline]] static typename L::Vec scale(typename L::Vec y, typename L::Whole k)
+    {
+        return L::scale_normal(y, k);
+    }
+};
+
+// The register loop's test, per round of N blocks: the high word of |x| at most that of
+// normal_x_max minus one and that of |tail| at most that of vector_tail_max minus one, that
+// is |x| < 708 and |tail| < 1/8 (NaN and infinities fail it), as integers (no flag).  There
+// |k| <= 1021 (708*log2e + 1/2 < 1022) and e^(x + tail) >= e^-708.125 > 2^-1022: 2^k is
+// normal and y * 2^k is a normal double (y in [0.6, 1.7]), so the product is exact and
+// raises nothing, as scalb(y, k) is and does.  L::scale_normal forms that one product.
+inline constexpr double normal_x_max = 708.0;
+static_assert(normal_x_max <= vector_x_high && normal_x_max * log2e + 0.5 < 1022.0 &&
+                  -(normal_x_max + vector_tail_max) > -708.39,
+              "|k| <= 1021 and normal results below normal_x_max (ln 2^-1022 = -708.396)");
+
+inline constexpr std::uint32_t high_word(double v) { return static_cast<std::uint32_t>(to_bits(v) >> 32); }
+
+template <class L, bool with_tail>
+[[gnu::always_inline]] inline bool exp_normal_results(typename L::Vec x, typename L::Vec tail)
+{
+    constexpr std::uint32_t x_max = high_word(normal_x_max) - 1, tail_max = high_word(vector_tail_max) - 1;
+    if constexpr (with_tail)
+        return L::high_words_at_most(L::high_words_max(L::words_none(), x, tail), x_max, tail_max);
+    else
+        return L::high_words_at_most(L::high_words_max(L::words_none(), x, x), x_max, x_max);
+}
+
+// The register loop: rounds of N blocks, each block's whole chain of steps in registers
+// (one load of x, one of the tail, one store of the result per element); the N blocks'
+// chains interleave (each operation on all N blocks before the next).  A round that fails
+// the test above is answered block by block with the full domain test (exp_block: the
+// steps with the general scaling, or the scalar routine).  Then single blocks and a
+// partial block, likewise.  All inputs of a round are loaded before its results are
+// stored: result may be x or tail.
+template <template <int> class Lanes, int N, bool with_tail>
+[[gnu::always_inline]] inline void exp_array_registers(std::size_t n, const double* x, const double* tail,
+                                                       double* result)
+{
+    using L = Lanes<N>;
+    std::size_t i = 0;
+    for (; i + L::width <= n; i += L::width) {
+        const typename L::Vec vx = L::load(x + i);
+        typename L::Vec vt = L::zero();
+        if constexpr (with_tail)
+            vt = L::load(tail + i);
+        if (exp_normal_results<L, with_tail>(vx, vt)) [[likely]]
+            L::store(result + i, exp_steps<NormalResults<L>>(vx, vt));
+        else
+            exp_blocks_one_by_one<Lanes, with_tail>(N, x + i, with_tail ? tail + i : nullptr, result + i);
+    }
+    constexpr std::size_t w = Lanes<1>::width;
+    for (; i < n; i += w)
+        exp_block<Lanes, with_tail>(n - i < w ? n - i : w, x + i, with_tail ? tail + i : nullptr, result + i);
+}
+
 // Tiles of G groups of Lanes<N>, their steps in four passes software-pipelined across
 // tiles: in one loop body, group by group, the reduction of tile i + 3 (exp_reduce), the
 // polynomial of tile i + 2 (exp_rational), the quotient of tile i + 1 (exp_quotient) and
@@ -136,12 +201,17 @@ struct ExpTile {
 // minus one, that is |x| < vector_x_high and |tail| < vector_tail_max (NaN and infinities
 // fail it).  It takes the largest high word over the tile (L::high_words_max) and compares
 // once.  A tile that fails it is answered block by block, with the full domain test.
-inline constexpr std::uint32_t high_word(double v) { return static_cast<std::uint32_t>(to_bits(v) >> 32); }
+// The tiles' bound on |x|: vector_x_high, or normal_x_max over the register loop's
+// vocabulary (NormalResults), whose test it then is.
+template <class L>
+inline constexpr double tile_x_high = vector_x_high;
+template <class L>
+inline constexpr double tile_x_high<NormalResults<L>> = normal_x_max;
 
 template <class L, int G, bool with_tail>
 [[gnu::always_inline]] inline bool exp_tile_in_domain(const double* x, const double* tail)
 {
-    constexpr std::uint32_t x_max = high_word(vector_x_high) - 1, tail_max = high_word(vector_tail_max) - 1;
+    constexpr std::uint32_t x_max = high_word(tile_x_high<L>) - 1, tail_max = high_word(vector_tail_max) - 1;
     auto words = L::words_none();
     if constexpr (with_tail) {
         for (int g = 0; g < G; ++g)
@@ -165,7 +235,7 @@ template <class L, int G, bool with_tail, bool reduce, bool rational, bool quoti
                                                    double* result)
 {
     constexpr std::size_t tile = G * L::width;
-    constexpr std::uint32_t x_max = high_word(vector_x_high) - 1, tail_max = high_word(vector_tail_max) - 1;
+    constexpr std::uint32_t x_max = high_word(tile_x_high<L>) - 1, tail_max = high_word(vector_tail_max) - 1;
     auto words = L::words_none();
     for (int g = 0; g < G; ++g) {
         if constexpr (probe) {  // the tiles' test of the following tile
@@ -195,10 +265,10 @@ template <class L, int G, bool with_tail, bool reduce, bool rational, bool quoti
 // the array) drains it; such a tile is then answered block by block.  Then single blocks
 // and a partial block.  A tile's inputs are read by its reduction, before any of its
 // results is written: result may be x or tail.
-template <template <int> class Lanes, int N, int G, bool with_tail>
+template <template <int> class Lanes, int N, int G, bool with_tail, bool normal_results = false>
 [[gnu::always_inline]] inline void exp_array_tiles(std::size_t n, const double* x, const double* tail, double* result)
 {
-    using L = Lanes<N>;
+    using L = std::conditional_t<normal_results, NormalResults<Lanes<N>>, Lanes<N>>;
     using Tile = ExpTile<L, G>;
     constexpr std::size_t tile = G * L::width;
     alignas(64) Tile slots[4];
@@ -264,7 +334,11 @@ template <template <int> class Lanes, int N>
 [[gnu::always_inline]] inline typename Lanes<N>::Vec exp_lanes(typename Lanes<N>::Vec x, typename Lanes<N>::Vec tail)
 {
     using L = Lanes<N>;
-    if (L::none(exp_outside_domain<L, true>(x, tail))) [[likely]]
+    if constexpr (requires { &L::scale_normal; }) {
+        if (exp_normal_results<L, true>(x, tail)) [[likely]]
+            return exp_steps<NormalResults<L>>(x, tail);
+    }
+    if (L::none(exp_outside_domain<L, true>(x, tail)))
         return exp_steps<L>(x, tail);
     double xs[L::width], ts[L::width], rs[L::width];
     L::store(xs, x);

@@ -86,6 +86,14 @@ struct Avx512Lanes {
     }
     [[gnu::always_inline]] static Vec to_double(Vec k) { return k; }
     [[gnu::always_inline]] static Vec scale(Vec y, Vec k) { EXPD_EACH(scale_block(y.b[i], k.b[i])); }
+    // y * 2^k for |k| <= 1021 and a normal result (the register loop's test), as in
+    // lanes_avx2.h: one exact product by 2^k built from the low bits of k + (2^52 + 2^51 +
+    // 1023); exact and flag-free, as scalb's result.
+    [[gnu::always_inline]] static Vec scale_normal(Vec y, Vec k)
+    {
+        EXPD_EACH(_mm512_mul_pd(y.b[i], from(_mm512_slli_epi64(
+                                             bits(_mm512_add_pd(k.b[i], _mm512_set1_pd(0x1.8p52 + 1023.0))), 52))));
+    }
 
     // (y * 2^k1) * 2^k2 as in lanes_avx2.h: both powers of two built from the bits of the
     // exact sum k + (2^52 + 2^51 + 2046), whose low bits hold k + 2046 (973 to 3069):
@@ -163,10 +171,12 @@ struct Avx512Lanes {
     [[gnu::always_inline]] static Words words_none() { return _mm512_setzero_si512(); }
     [[gnu::always_inline]] static Words high_words_max(Words acc, Vec a, Vec b)
     {
-        static_assert(N == 1, "the tiles' test takes single blocks");
-        // Per 128-bit quarter: the high words of a's two lanes, then of b's.
-        const __m512 high = _mm512_shuffle_ps(_mm512_castpd_ps(a.b[0]), _mm512_castpd_ps(b.b[0]), 0xDD);
-        return _mm512_max_epu32(acc, _mm512_slli_epi32(_mm512_castps_si512(high), 1));
+        for (int i = 0; i < N; ++i) {
+            // Per 128-bit quarter: the high words of a's two lanes, then of b's.
+            const __m512 high = _mm512_shuffle_ps(_mm512_castpd_ps(a.b[i]), _mm512_castpd_ps(b.b[i]), 0xDD);
+            acc = _mm512_max_epu32(acc, _mm512_slli_epi32(_mm512_castps_si512(high), 1));
+        }
+        return acc;
     }
     [[gnu::always_inline]] static bool high_words_at_most(Words acc, std::uint32_t a_max, std::uint32_t b_max)
     {
