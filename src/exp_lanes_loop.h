@@ -32,8 +32,14 @@
 //     first element: they repeat that element's operations and raise nothing it does not.
 // So the flags of a call are the union of the scalar calls' flags, and errno is set where
 // and as a scalar call sets it.
+//
+// Other stand-in lanes would do as well, as long as they are in the domain: such a lane
+// raises inexact and nothing else (no overflow, underflow or invalid in the domain), and
+// so does every element in the domain, whose inexact the stand-ins only repeat (below).
+// Copies are kept because they need no such argument.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -67,6 +73,18 @@ template <class L, bool with_tail>
     for (std::size_t j = 0; j < count; ++j)
         result[j] = __exp__D(x[j], tail ? tail[j] : 0.0);
 }
+
+// Every element in the domain raises inexact.  If k = 0, t = x*log2e +- 1/2 lies in
+// +-[1/2, 1) and its truncation is inexact; if t is not whole, likewise.  If t is whole,
+// x*log2e lies within 2^-42 of a half-integer, so |r| > 0.2 (|tail| <= 1/8) and s = r*r is
+// a normal number in (0, 1/4): the first polynomial step fused(s, coef5, coef4) is then
+// inexact, since the product's lowest set bit lies at least 3 places below coef5's (s <
+// 1/4) and that is below the ulp of a sum in coef4's binade, which the product, under
+// 2^-26, cannot leave.  The constants' part of that, checked:
+inline constexpr int lowest_bit(double v) { return std::countr_zero(to_bits(v) & 0xFFFFFFFFFFFFF) + int(to_bits(v) >> 52 & 0x7FF) - 1075; }
+inline constexpr int binade(double v) { return int(to_bits(v) >> 52 & 0x7FF) - 1023; }
+static_assert(lowest_bit(exp_coef5) - 3 < binade(exp_coef4) - 52 && binade(exp_coef5) - 2 < binade(exp_coef4) - 6,
+              "the first fused polynomial step is inexact for every s in (0, 1/4)");
 
 // One block of count <= width elements: the steps if every lane is in the domain, else
 // the scalar routine for each element.

@@ -13,9 +13,8 @@
 //     finite and neither NaN nor subnormal in the domain, so no other flag;
 //   - scale keeps the AVX2 sequence (two products by powers of two built with integer
 //     operations), with the same argument: the first product is exact, the second rounds
-//     once as scalb does.  vscalefpd would do it in one instruction, but its flags for
-//     tiny results are stated nowhere as plainly as those of vmulpd, and no CPU here can
-//     check it;
+//     once as scalb does; scale_normal, for normal results only, is vscalefpd, whose
+//     product is then exact;
 //   - the partial block is a masked load (masked-off lanes are not read and cannot fault),
 //     its missing lanes a broadcast of the first element, and a masked store;
 //   - the domain test and the tiles' test are integer comparisons into opmasks
@@ -86,14 +85,12 @@ struct Avx512Lanes {
     }
     [[gnu::always_inline]] static Vec to_double(Vec k) { return k; }
     [[gnu::always_inline]] static Vec scale(Vec y, Vec k) { EXPD_EACH(scale_block(y.b[i], k.b[i])); }
-    // y * 2^k for |k| <= 1021 and a normal result (the register loop's test), as in
-    // lanes_avx2.h: one exact product by 2^k built from the low bits of k + (2^52 + 2^51 +
-    // 1023); exact and flag-free, as scalb's result.
-    [[gnu::always_inline]] static Vec scale_normal(Vec y, Vec k)
-    {
-        EXPD_EACH(_mm512_mul_pd(y.b[i], from(_mm512_slli_epi64(
-                                             bits(_mm512_add_pd(k.b[i], _mm512_set1_pd(0x1.8p52 + 1023.0))), 52))));
-    }
+    // y * 2^k for |k| <= 1021 and a normal result (the register loop's test): vscalefpd,
+    // y * 2^floor(k) rounded in MXCSR's mode with IEEE flags.  k is whole, y in [0.6, 1.7]
+    // and the result normal: the product is exact and raises nothing, as scalb's result
+    // (no NaN, infinity or subnormal operand reaches it, so none of the instruction's
+    // special cases applies).  One instruction for the three of lanes_avx2.h.
+    [[gnu::always_inline]] static Vec scale_normal(Vec y, Vec k) { EXPD_EACH(_mm512_scalef_pd(y.b[i], k.b[i])); }
 
     // (y * 2^k1) * 2^k2 as in lanes_avx2.h: both powers of two built from the bits of the
     // exact sum k + (2^52 + 2^51 + 2046), whose low bits hold k + 2046 (973 to 3069):
