@@ -50,9 +50,11 @@ void exp_array_avx512_registers(std::size_t n, const double* x, const double* ta
         exp_array_registers<Avx512Lanes, EXPD_AVX512_REGISTER_BLOCKS, false>(n, x, nullptr, result);
 }
 
+// The tile ring, as on AVX2: llvm-mca predicts it ahead of the register loop on every
+// AVX-512 core it models (docs/performance.md); no AVX-512 CPU here measures them.
 void exp_array_avx512(std::size_t n, const double* x, const double* tail, double* result)
 {
-    exp_array_avx512_registers(n, x, tail, result);
+    exp_array_avx512_tiles(n, x, tail, result);
 }
 
 __m512d exp_lanes_avx512(__m512d x, __m512d tail) { return exp_lanes<Avx512Lanes, 1>({x}, {tail}).b[0]; }
