@@ -50,6 +50,9 @@ template <int N>  // N = 1 to 6, 8
                                                                          const double* tail, double* result);
 [[gnu::target("avx512f,avx2,fma")]] void exp_array_avx512_registers(std::size_t n, const double* x,
                                                                      const double* tail, double* result);
+template <int N>  // N = 1 to 4, 6, 8
+[[gnu::target("avx512f,avx2,fma")]] void exp_array_avx512_registers_n(std::size_t n, const double* x,
+                                                                       const double* tail, double* result);
 
 // The loop __exp__D_array takes on a CPU with these features (exp_array.cpp).
 ArrayFunction choose_array_function(const CpuFeatures& cpu);

@@ -38,16 +38,30 @@ void exp_array_avx512_tiles_general(std::size_t n, const double* x, const double
         exp_array_tiles<Avx512Lanes, 1, EXPD_AVX512_TILE_GROUPS, false>(n, x, nullptr, result);
 }
 
+// The register loop: rounds of EXPD_AVX512_REGISTER_BLOCKS blocks (3: the best llvm-mca
+// prediction over the Zen 4 and Intel models, docs/performance.md), or N for the benchmark.
 #ifndef EXPD_AVX512_REGISTER_BLOCKS
-#define EXPD_AVX512_REGISTER_BLOCKS 4
+#define EXPD_AVX512_REGISTER_BLOCKS 3
 #endif
+
+template <int N>
+void exp_array_avx512_registers_n(std::size_t n, const double* x, const double* tail, double* result)
+{
+    if (tail)
+        exp_array_registers<Avx512Lanes, N, true>(n, x, tail, result);
+    else
+        exp_array_registers<Avx512Lanes, N, false>(n, x, nullptr, result);
+}
+template void exp_array_avx512_registers_n<1>(std::size_t, const double*, const double*, double*);
+template void exp_array_avx512_registers_n<2>(std::size_t, const double*, const double*, double*);
+template void exp_array_avx512_registers_n<3>(std::size_t, const double*, const double*, double*);
+template void exp_array_avx512_registers_n<4>(std::size_t, const double*, const double*, double*);
+template void exp_array_avx512_registers_n<6>(std::size_t, const double*, const double*, double*);
+template void exp_array_avx512_registers_n<8>(std::size_t, const double*, const double*, double*);
 
 void exp_array_avx512_registers(std::size_t n, const double* x, const double* tail, double* result)
 {
-    if (tail)
-        exp_array_registers<Avx512Lanes, EXPD_AVX512_REGISTER_BLOCKS, true>(n, x, tail, result);
-    else
-        exp_array_registers<Avx512Lanes, EXPD_AVX512_REGISTER_BLOCKS, false>(n, x, nullptr, result);
+    exp_array_avx512_registers_n<EXPD_AVX512_REGISTER_BLOCKS>(n, x, tail, result);
 }
 
 // The tile ring, as on AVX2: llvm-mca predicts it ahead of the register loop on every

@@ -81,6 +81,7 @@ const ModelLoop model_loops[] = {
     {"tiles", model_tiles<true>},
     {"tiles, general scaling", model_tiles<false>},
     {"registers, 4 blocks", model_registers<4>},
+    {"registers, 3 blocks", model_registers<3>},
     {"registers, 1 block", model_registers<1>},
     {"_ZGVeN8vv body", model_variant},
 };
