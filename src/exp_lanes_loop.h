@@ -33,10 +33,10 @@
 // So the flags of a call are the union of the scalar calls' flags, and errno is set where
 // and as a scalar call sets it.
 //
-// Other stand-in lanes would do as well, as long as they are in the domain: such a lane
-// raises inexact and nothing else (no overflow, underflow or invalid in the domain), and
-// so does every element in the domain, whose inexact the stand-ins only repeat (below).
-// Copies are kept because they need no such argument.
+// Other stand-in lanes would do as well if in the domain with a normal result (zeros, for
+// one): such a lane raises inexact and nothing else, and every element in the domain
+// raises inexact (below), so the stand-ins add no flag.  Copies are kept because they
+// need no such argument.
 #pragma once
 
 #include <bit>
@@ -81,10 +81,16 @@ template <class L, bool with_tail>
 // inexact, since the product's lowest set bit lies at least 3 places below coef5's (s <
 // 1/4) and that is below the ulp of a sum in coef4's binade, which the product, under
 // 2^-26, cannot leave.  The constants' part of that, checked:
-inline constexpr int lowest_bit(double v) { return std::countr_zero(to_bits(v) & 0xFFFFFFFFFFFFF) + int(to_bits(v) >> 52 & 0x7FF) - 1075; }
-inline constexpr int binade(double v) { return int(to_bits(v) >> 52 & 0x7FF) - 1023; }
-static_assert(lowest_bit(exp_coef5) - 3 < binade(exp_coef4) - 52 && binade(exp_coef5) - 2 < binade(exp_coef4) - 6,
-              "the first fused polynomial step is inexact for every s in (0, 1/4)");
+inline constexpr int binade(double v) { return static_cast<int>(to_bits(v) >> 52 & 0x7FF) - 1023; }
+inline constexpr int lowest_bit(double v)  // of a normal v
+{
+    return binade(v) - 52 + std::countr_zero((to_bits(v) & 0xFFFFFFFFFFFFF) | 0x10000000000000);
+}
+static_assert(lowest_bit(exp_coef5) - 3 < binade(exp_coef4) - 52,
+              "the product's lowest set bit lies below the ulp of coef4's binade");
+static_assert(0.0 < exp_coef5 && exp_coef5 < 0x1p-24 && binade(exp_coef4) == -20 && -exp_coef4 - 0x1p-26 >= 0x1p-20 &&
+                  -exp_coef4 + 0x1p-26 < 0x1p-19,
+              "coef5*s, under 2^-26 for s < 1/4, leaves coef4 + coef5*s in coef4's binade");
 
 // One block of count <= width elements: the steps if every lane is in the domain, else
 // the scalar routine for each element.
@@ -215,12 +221,12 @@ struct ExpTile {
 };
 
 // The tiles' test, narrower than the vector domain and cheaper: the high word of |x| at
-// most that of vector_x_high minus one, and that of |tail| at most that of vector_tail_max
-// minus one, that is |x| < vector_x_high and |tail| < vector_tail_max (NaN and infinities
+// most that of tile_x_high minus one, and that of |tail| at most that of vector_tail_max
+// minus one, that is |x| < tile_x_high and |tail| < vector_tail_max (NaN and infinities
 // fail it).  It takes the largest high word over the tile (L::high_words_max) and compares
 // once.  A tile that fails it is answered block by block, with the full domain test.
-// The tiles' bound on |x|: vector_x_high, or normal_x_max over the register loop's
-// vocabulary (NormalResults), whose test it then is.
+// tile_x_high is vector_x_high, or normal_x_max over the register loop's vocabulary
+// (NormalResults), whose test the tiles' test then is.
 template <class L>
 inline constexpr double tile_x_high = vector_x_high;
 template <class L>
