@@ -61,11 +61,14 @@ struct Avx512Lanes {
 
     [[gnu::always_inline]] static Vec constant(double c) { EXPD_EACH(_mm512_set1_pd(c)); }
     [[gnu::always_inline]] static Vec zero() { EXPD_EACH(_mm512_setzero_pd()); }
-    // Integer and/or (vpandq, vporq: AVX-512F; the double forms need DQ), no flag.
+    // (x & sign) | 1/2 in one vpternlogq (AVX-512F; bitwise, no flag): the immediate is the
+    // truth table of (a & b) | c, bit a*4 + b*2 + c.
+    static constexpr int sign_or_half = 0xEA;
+    static_assert(sign_or_half == ((1 << 7) | (1 << 6) | (1 << 5) | (1 << 3) | (1 << 1)), "(a & b) | c");
     [[gnu::always_inline]] static Vec half_with_sign_of(Vec x)
     {
-        EXPD_EACH(from(_mm512_or_si512(_mm512_and_si512(bits(x.b[i]), bits(_mm512_set1_pd(-0.0))),
-                                       bits(_mm512_set1_pd(0.5)))));
+        EXPD_EACH(from(_mm512_ternarylogic_epi64(bits(x.b[i]), bits(_mm512_set1_pd(-0.0)), bits(_mm512_set1_pd(0.5)),
+                                                 sign_or_half)));
     }
     [[gnu::always_inline]] static Vec fused(Vec a, Vec b, Vec c) { EXPD_EACH(_mm512_fmadd_pd(a.b[i], b.b[i], c.b[i])); }
     [[gnu::always_inline]] static Vec fused_sub(Vec a, Vec b, Vec c)

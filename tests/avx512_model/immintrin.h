@@ -119,6 +119,22 @@ inline __m512d _mm512_scalef_pd(__m512d a, __m512d b)
     return r;
 }
 
+// vpternlogq: each result bit is bit (a << 2 | b << 1 | c) of the immediate, from the bits
+// of a, b and c at its place.
+inline __m512i _mm512_ternarylogic_epi64(__m512i a, __m512i b, __m512i c, int imm)
+{
+    __m512i r;
+    for (int i = 0; i < 8; ++i) {
+        std::uint64_t out = 0;
+        for (int j = 0; j < 64; ++j) {
+            const unsigned index = unsigned(a.v[i] >> j & 1) << 2 | unsigned(b.v[i] >> j & 1) << 1 | unsigned(c.v[i] >> j & 1);
+            out |= std::uint64_t(imm >> index & 1) << j;
+        }
+        r.v[i] = out;
+    }
+    return r;
+}
+
 inline __m512i _mm512_and_si512(__m512i a, __m512i b) { EXPD_MODEL_LANES(__m512i, a.v[i] & b.v[i]); }
 inline __m512i _mm512_or_si512(__m512i a, __m512i b) { EXPD_MODEL_LANES(__m512i, a.v[i] | b.v[i]); }
 inline __m512i _mm512_slli_epi64(__m512i a, unsigned n) { EXPD_MODEL_LANES(__m512i, n > 63 ? 0 : a.v[i] << n); }
