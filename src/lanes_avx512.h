@@ -15,6 +15,7 @@
 //     operations), with the same argument: the first product is exact, the second rounds
 //     once as scalb does; scale_normal, for normal results only, is vscalefpd, whose
 //     product is then exact;
+//   - half_with_sign_of is one vpternlogq, (x & sign) | 1/2, for the and and the or;
 //   - the partial block is a masked load (masked-off lanes are not read and cannot fault),
 //     its missing lanes a broadcast of the first element, and a masked store;
 //   - the domain test and the tiles' test are integer comparisons into opmasks
