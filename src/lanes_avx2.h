@@ -50,9 +50,11 @@ struct Avx2Lanes {
 
     [[gnu::always_inline]] static Vec constant(double c) { EXPD_EACH(_mm256_set1_pd(c)); }
     [[gnu::always_inline]] static Vec zero() { EXPD_EACH(_mm256_setzero_pd()); }
+    // vblendvpd takes -1/2 where x's sign bit is set (-0 and negative NaN included), +1/2
+    // elsewhere: one bitwise selection for an and and an or, no flag.
     [[gnu::always_inline]] static Vec half_with_sign_of(Vec x)
     {
-        EXPD_EACH(_mm256_or_pd(_mm256_and_pd(x.b[i], _mm256_set1_pd(-0.0)), _mm256_set1_pd(0.5)));
+        EXPD_EACH(_mm256_blendv_pd(_mm256_set1_pd(0.5), _mm256_set1_pd(-0.5), x.b[i]));
     }
     [[gnu::always_inline]] static Vec fused(Vec a, Vec b, Vec c) { EXPD_EACH(_mm256_fmadd_pd(a.b[i], b.b[i], c.b[i])); }
     [[gnu::always_inline]] static Vec fused_sub(Vec a, Vec b, Vec c)
