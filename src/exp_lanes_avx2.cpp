@@ -50,7 +50,7 @@ namespace expd_detail {
 }
 
 // The register loop: rounds of EXPD_REGISTER_BLOCKS blocks, 6 the fastest measured on Zen 3
-// (3.6 cycles per element against 4.5 with two blocks, the most that sixteen registers
+// (3.6 cycles per element against 4.4 with two blocks, the most that sixteen registers
 // hold without spilling), or N for the benchmark.
 #ifndef EXPD_REGISTER_BLOCKS
 #define EXPD_REGISTER_BLOCKS 6
