@@ -122,19 +122,19 @@ using ArrayFunction = void (*)(const double* x, const double* t, double* out);
 
 void exp_d_array(const double* x, const double* t, double* out) { __exp__D_array(input_count, x, t, out); }
 void exp_d_array_null_tail(const double* x, const double*, double* out) { __exp__D_array(input_count, x, nullptr, out); }
-// Each SIMD loop behind __exp__D_array, called directly whatever the load-time choice.
-void avx2_tiles(const double* x, const double* t, double* out) { expd_detail::exp_array_avx2(input_count, x, t, out); }
-void avx2_tiles_null_tail(const double* x, const double*, double* out)
+// Each SIMD loop behind __exp__D_array, called directly whatever the load-time choice:
+// the tile ring and the register loop of each instruction set, with tails and with a NULL
+// tail.
+using Loop = void (*)(std::size_t, const double*, const double*, double*);
+template <Loop loop>
+void with_tails(const double* x, const double* t, double* out)
 {
-    expd_detail::exp_array_avx2(input_count, x, nullptr, out);
+    loop(input_count, x, t, out);
 }
-void avx512_tiles(const double* x, const double* t, double* out)
+template <Loop loop>
+void null_tail(const double* x, const double*, double* out)
 {
-    expd_detail::exp_array_avx512(input_count, x, t, out);
-}
-void avx512_tiles_null_tail(const double* x, const double*, double* out)
-{
-    expd_detail::exp_array_avx512(input_count, x, nullptr, out);
+    loop(input_count, x, nullptr, out);
 }
 
 [[gnu::target("avx2,fma")]] void exp_d_avx2_variant(const double* x, const double* t, double* out)
@@ -212,13 +212,34 @@ void array_throughput(benchmark::State& state, const ArrayEntry* e)
 const ArrayEntry array_entries[] = {
     {"__exp__D_array (the load-time choice)", exp_d_array, Needs::avx2},
     {"__exp__D_array, NULL tail", exp_d_array_null_tail, Needs::avx2},
-    {"AVX2 tiles", avx2_tiles, Needs::avx2},
-    {"AVX2 tiles, NULL tail", avx2_tiles_null_tail, Needs::avx2},
+    {"AVX2 tiles", with_tails<expd_detail::exp_array_avx2_tiles>, Needs::avx2},
+    {"AVX2 tiles, NULL tail", null_tail<expd_detail::exp_array_avx2_tiles>, Needs::avx2},
+    {"AVX2 tiles, general scaling", with_tails<expd_detail::exp_array_avx2_tiles_general>, Needs::avx2},
+    {"AVX2 tiles, general scaling, NULL tail", null_tail<expd_detail::exp_array_avx2_tiles_general>, Needs::avx2},
+    {"AVX2 registers", with_tails<expd_detail::exp_array_avx2_registers>, Needs::avx2},
+    {"AVX2 registers, NULL tail", null_tail<expd_detail::exp_array_avx2_registers>, Needs::avx2},
+    {"AVX2 registers N=1", with_tails<expd_detail::exp_array_avx2_registers_n<1>>, Needs::avx2},
+    {"AVX2 registers N=2", with_tails<expd_detail::exp_array_avx2_registers_n<2>>, Needs::avx2},
+    {"AVX2 registers N=3", with_tails<expd_detail::exp_array_avx2_registers_n<3>>, Needs::avx2},
+    {"AVX2 registers N=4", with_tails<expd_detail::exp_array_avx2_registers_n<4>>, Needs::avx2},
+    {"AVX2 registers N=5", with_tails<expd_detail::exp_array_avx2_registers_n<5>>, Needs::avx2},
+    {"AVX2 registers N=8", with_tails<expd_detail::exp_array_avx2_registers_n<8>>, Needs::avx2},
     {"_ZGVdN4vv___exp__D (AVX2 variant)", exp_d_avx2_variant, Needs::avx2},
     {"Sleef_expd4_u10avx2", sleef_avx2_u10, Needs::avx2},
     {"_ZGVdN4v_exp (libmvec, 4 ulps)", libmvec_avx2, Needs::avx2},
-    {"AVX-512 tiles", avx512_tiles, Needs::avx512},
-    {"AVX-512 tiles, NULL tail", avx512_tiles_null_tail, Needs::avx512},
+    {"AVX-512 tiles", with_tails<expd_detail::exp_array_avx512_tiles>, Needs::avx512},
+    {"AVX-512 tiles, NULL tail", null_tail<expd_detail::exp_array_avx512_tiles>, Needs::avx512},
+    {"AVX-512 tiles, general scaling", with_tails<expd_detail::exp_array_avx512_tiles_general>, Needs::avx512},
+    {"AVX-512 tiles, general scaling, NULL tail", null_tail<expd_detail::exp_array_avx512_tiles_general>,
+     Needs::avx512},
+    {"AVX-512 registers", with_tails<expd_detail::exp_array_avx512_registers>, Needs::avx512},
+    {"AVX-512 registers, NULL tail", null_tail<expd_detail::exp_array_avx512_registers>, Needs::avx512},
+    {"AVX-512 registers N=1", with_tails<expd_detail::exp_array_avx512_registers_n<1>>, Needs::avx512},
+    {"AVX-512 registers N=2", with_tails<expd_detail::exp_array_avx512_registers_n<2>>, Needs::avx512},
+    {"AVX-512 registers N=3", with_tails<expd_detail::exp_array_avx512_registers_n<3>>, Needs::avx512},
+    {"AVX-512 registers N=4", with_tails<expd_detail::exp_array_avx512_registers_n<4>>, Needs::avx512},
+    {"AVX-512 registers N=6", with_tails<expd_detail::exp_array_avx512_registers_n<6>>, Needs::avx512},
+    {"AVX-512 registers N=8", with_tails<expd_detail::exp_array_avx512_registers_n<8>>, Needs::avx512},
     {"_ZGVeN8vv___exp__D (AVX-512 variant)", exp_d_avx512_variant, Needs::avx512},
     {"Sleef_expd8_u10avx512f", sleef_avx512_u10, Needs::avx512},
     {"_ZGVeN8v_exp (libmvec, 4 ulps)", libmvec_avx512, Needs::avx512},

@@ -22,7 +22,7 @@ build=(
 )
 proof=(gappa sollya)
 test=("${build[@]}" "${proof[@]}")   # the release suite runs the proof tests
-bench=("${build[@]}" libbenchmark-dev libsleef-dev libqd-dev valgrind)
+bench=("${build[@]}" libbenchmark-dev libsleef-dev libqd-dev valgrind llvm-14 llvm-19)  # llvm-mca: the loops' predictions
 
 # Every platform row (a preset whose workflow is a test of the release build) and the
 # packages it needs beyond `build`.  Cross rows build GoogleTest from Debian's sources.

@@ -28,10 +28,31 @@ using ArrayFunction = void (*)(std::size_t n, const double* x, const double* tai
 // AVX2 and FMA CPUs only.
 [[gnu::target("avx2,fma")]] void exp_array_avx2(std::size_t n, const double* x, const double* tail, double* result);
 [[gnu::target("avx2,fma")]] __m256d exp_lanes_avx2(__m256d x, __m256d tail);
+// The AVX2 loops, whichever exp_array_avx2 takes: the tile ring (normal results; with the
+// general scaling) and the register loop (over EXPD_REGISTER_BLOCKS blocks, or N).
+[[gnu::target("avx2,fma")]] void exp_array_avx2_tiles(std::size_t n, const double* x, const double* tail,
+                                                     double* result);
+[[gnu::target("avx2,fma")]] void exp_array_avx2_tiles_general(std::size_t n, const double* x, const double* tail,
+                                                             double* result);
+[[gnu::target("avx2,fma")]] void exp_array_avx2_registers(std::size_t n, const double* x, const double* tail,
+                                                         double* result);
+template <int N>  // N = 1 to 6, 8
+[[gnu::target("avx2,fma")]] void exp_array_avx2_registers_n(std::size_t n, const double* x, const double* tail,
+                                                         double* result);
 // AVX-512F CPUs only; the array loop only where cpu_features() reports avx512.
 [[gnu::target("avx512f,avx2,fma")]] void exp_array_avx512(std::size_t n, const double* x, const double* tail,
                                                            double* result);
 [[gnu::target("avx512f,avx2,fma")]] __m512d exp_lanes_avx512(__m512d x, __m512d tail);
+// The AVX-512 loops, whichever exp_array_avx512 takes, as the AVX2 ones.
+[[gnu::target("avx512f,avx2,fma")]] void exp_array_avx512_tiles(std::size_t n, const double* x, const double* tail,
+                                                                 double* result);
+[[gnu::target("avx512f,avx2,fma")]] void exp_array_avx512_tiles_general(std::size_t n, const double* x,
+                                                                         const double* tail, double* result);
+[[gnu::target("avx512f,avx2,fma")]] void exp_array_avx512_registers(std::size_t n, const double* x,
+                                                                     const double* tail, double* result);
+template <int N>  // N = 1 to 4, 6, 8
+[[gnu::target("avx512f,avx2,fma")]] void exp_array_avx512_registers_n(std::size_t n, const double* x,
+                                                                       const double* tail, double* result);
 
 // The loop __exp__D_array takes on a CPU with these features (exp_array.cpp).
 ArrayFunction choose_array_function(const CpuFeatures& cpu);

@@ -28,12 +28,60 @@ namespace expd_detail {
 #define EXPD_TILE_GROUPS 16
 #endif
 
-[[gnu::target("avx2,fma")]] void exp_array_avx2(std::size_t n, const double* x, const double* tail, double* result)
+// The tile ring over the register loop's vocabulary and test (normal results, one
+// product for the scaling), and the tile ring with the general scaling, kept for the
+// benchmark's comparison: 3.1 against 3.4 cycles per element on Zen 3.
+[[gnu::target("avx2,fma")]] void exp_array_avx2_tiles(std::size_t n, const double* x, const double* tail,
+                                                     double* result)
+{
+    if (tail)
+        exp_array_tiles<Avx2Lanes, EXPD_TILE_BLOCKS, EXPD_TILE_GROUPS, true, true>(n, x, tail, result);
+    else
+        exp_array_tiles<Avx2Lanes, EXPD_TILE_BLOCKS, EXPD_TILE_GROUPS, false, true>(n, x, nullptr, result);
+}
+
+[[gnu::target("avx2,fma")]] void exp_array_avx2_tiles_general(std::size_t n, const double* x, const double* tail,
+                                                             double* result)
 {
     if (tail)
         exp_array_tiles<Avx2Lanes, EXPD_TILE_BLOCKS, EXPD_TILE_GROUPS, true>(n, x, tail, result);
     else
         exp_array_tiles<Avx2Lanes, EXPD_TILE_BLOCKS, EXPD_TILE_GROUPS, false>(n, x, nullptr, result);
+}
+
+// The register loop: rounds of EXPD_REGISTER_BLOCKS blocks, 6 the fastest measured on Zen 3
+// (3.6 cycles per element against 4.4 with two blocks, the most that sixteen registers
+// hold without spilling), or N for the benchmark.
+#ifndef EXPD_REGISTER_BLOCKS
+#define EXPD_REGISTER_BLOCKS 6
+#endif
+
+template <int N>
+[[gnu::target("avx2,fma")]] void exp_array_avx2_registers_n(std::size_t n, const double* x, const double* tail,
+                                                         double* result)
+{
+    if (tail)
+        exp_array_registers<Avx2Lanes, N, true>(n, x, tail, result);
+    else
+        exp_array_registers<Avx2Lanes, N, false>(n, x, nullptr, result);
+}
+template void exp_array_avx2_registers_n<1>(std::size_t, const double*, const double*, double*);
+template void exp_array_avx2_registers_n<2>(std::size_t, const double*, const double*, double*);
+template void exp_array_avx2_registers_n<3>(std::size_t, const double*, const double*, double*);
+template void exp_array_avx2_registers_n<4>(std::size_t, const double*, const double*, double*);
+template void exp_array_avx2_registers_n<5>(std::size_t, const double*, const double*, double*);
+template void exp_array_avx2_registers_n<6>(std::size_t, const double*, const double*, double*);
+template void exp_array_avx2_registers_n<8>(std::size_t, const double*, const double*, double*);
+
+[[gnu::target("avx2,fma")]] void exp_array_avx2_registers(std::size_t n, const double* x, const double* tail,
+                                                         double* result)
+{
+    exp_array_avx2_registers_n<EXPD_REGISTER_BLOCKS>(n, x, tail, result);
+}
+
+[[gnu::target("avx2,fma")]] void exp_array_avx2(std::size_t n, const double* x, const double* tail, double* result)
+{
+    exp_array_avx2_tiles(n, x, tail, result);
 }
 
 [[gnu::target("avx2,fma")]] __m256d exp_lanes_avx2(__m256d x, __m256d tail)

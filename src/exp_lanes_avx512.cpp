@@ -22,12 +22,53 @@ namespace expd_detail {
 #define EXPD_AVX512_TILE_GROUPS 8
 #endif
 
-void exp_array_avx512(std::size_t n, const double* x, const double* tail, double* result)
+void exp_array_avx512_tiles(std::size_t n, const double* x, const double* tail, double* result)
+{
+    if (tail)
+        exp_array_tiles<Avx512Lanes, 1, EXPD_AVX512_TILE_GROUPS, true, true>(n, x, tail, result);
+    else
+        exp_array_tiles<Avx512Lanes, 1, EXPD_AVX512_TILE_GROUPS, false, true>(n, x, nullptr, result);
+}
+
+void exp_array_avx512_tiles_general(std::size_t n, const double* x, const double* tail, double* result)
 {
     if (tail)
         exp_array_tiles<Avx512Lanes, 1, EXPD_AVX512_TILE_GROUPS, true>(n, x, tail, result);
     else
         exp_array_tiles<Avx512Lanes, 1, EXPD_AVX512_TILE_GROUPS, false>(n, x, nullptr, result);
+}
+
+// The register loop: rounds of EXPD_AVX512_REGISTER_BLOCKS blocks (3: the best llvm-mca
+// prediction over the Zen 4 and Intel models, docs/performance.md), or N for the benchmark.
+#ifndef EXPD_AVX512_REGISTER_BLOCKS
+#define EXPD_AVX512_REGISTER_BLOCKS 3
+#endif
+
+template <int N>
+void exp_array_avx512_registers_n(std::size_t n, const double* x, const double* tail, double* result)
+{
+    if (tail)
+        exp_array_registers<Avx512Lanes, N, true>(n, x, tail, result);
+    else
+        exp_array_registers<Avx512Lanes, N, false>(n, x, nullptr, result);
+}
+template void exp_array_avx512_registers_n<1>(std::size_t, const double*, const double*, double*);
+template void exp_array_avx512_registers_n<2>(std::size_t, const double*, const double*, double*);
+template void exp_array_avx512_registers_n<3>(std::size_t, const double*, const double*, double*);
+template void exp_array_avx512_registers_n<4>(std::size_t, const double*, const double*, double*);
+template void exp_array_avx512_registers_n<6>(std::size_t, const double*, const double*, double*);
+template void exp_array_avx512_registers_n<8>(std::size_t, const double*, const double*, double*);
+
+void exp_array_avx512_registers(std::size_t n, const double* x, const double* tail, double* result)
+{
+    exp_array_avx512_registers_n<EXPD_AVX512_REGISTER_BLOCKS>(n, x, tail, result);
+}
+
+// The tile ring, as on AVX2: llvm-mca predicts it ahead of the register loop on every
+// AVX-512 core it models (docs/performance.md); no AVX-512 CPU here measures them.
+void exp_array_avx512(std::size_t n, const double* x, const double* tail, double* result)
+{
+    exp_array_avx512_tiles(n, x, tail, result);
 }
 
 __m512d exp_lanes_avx512(__m512d x, __m512d tail) { return exp_lanes<Avx512Lanes, 1>({x}, {tail}).b[0]; }

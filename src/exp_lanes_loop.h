@@ -10,8 +10,11 @@
 //   Mask, magnitude_above, bits_above, either, none
 //                                integer comparisons of bit patterns, per lane
 //   Words, words_none, high_words_max, high_words_at_most
-//                                the tiles' test (below): the largest high words of
-//                                magnitudes, as integers (only where tiles are used)
+//                                the tests of the register loop and of the tiles
+//                                (below): the largest high words of magnitudes, as
+//                                integers (only where those loops are used)
+//   scale_normal(y, k)           y * 2^k for a normal result and a normal 2^k: one exact
+//                                product (the register loop, below)
 //
 // Flags and errno.  Every element gives the bits, the exception flags and the errno of the
 // scalar call __exp__D(x[i], tail[i]):
@@ -29,10 +32,17 @@
 //     first element: they repeat that element's operations and raise nothing it does not.
 // So the flags of a call are the union of the scalar calls' flags, and errno is set where
 // and as a scalar call sets it.
+//
+// Other stand-in lanes would do as well if in the domain with a normal result (zeros, for
+// one): such a lane raises inexact and nothing else, and every element in the domain
+// raises inexact (below), so the stand-ins add no flag.  Copies are kept because they
+// need no such argument.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "exp_constants.h"
 #include "exp_lanes.h"
@@ -63,6 +73,24 @@ template <class L, bool with_tail>
     for (std::size_t j = 0; j < count; ++j)
         result[j] = __exp__D(x[j], tail ? tail[j] : 0.0);
 }
+
+// Every element in the domain raises inexact.  If k = 0, t = x*log2e +- 1/2 lies in
+// +-[1/2, 1) and its truncation is inexact; if t is not whole, likewise.  If t is whole,
+// x*log2e lies within 2^-42 of a half-integer, so |r| > 0.2 (|tail| <= 1/8) and s = r*r is
+// a normal number in (0, 1/4): the first polynomial step fused(s, coef5, coef4) is then
+// inexact, since the product's lowest set bit lies at least 3 places below coef5's (s <
+// 1/4) and that is below the ulp of a sum in coef4's binade, which the product, under
+// 2^-26, cannot leave.  The constants' part of that, checked:
+inline constexpr int binade(double v) { return static_cast<int>(to_bits(v) >> 52 & 0x7FF) - 1023; }
+inline constexpr int lowest_bit(double v)  // of a normal v
+{
+    return binade(v) - 52 + std::countr_zero((to_bits(v) & 0xFFFFFFFFFFFFF) | 0x10000000000000);
+}
+static_assert(lowest_bit(exp_coef5) - 3 < binade(exp_coef4) - 52,
+              "the product's lowest set bit lies below the ulp of coef4's binade");
+static_assert(0.0 < exp_coef5 && exp_coef5 < 0x1p-24 && binade(exp_coef4) == -20 && -exp_coef4 - 0x1p-26 >= 0x1p-20 &&
+                  -exp_coef4 + 0x1p-26 < 0x1p-19,
+              "coef5*s, under 2^-26 for s < 1/4, leaves coef4 + coef5*s in coef4's binade");
 
 // One block of count <= width elements: the steps if every lane is in the domain, else
 // the scalar routine for each element.
@@ -118,6 +146,67 @@ template <template <int> class Lanes, int N, bool with_tail>
         exp_block<Lanes, with_tail>(n - i < w ? n - i : w, x + i, with_tail ? tail + i : nullptr, result + i);
 }
 
+// The register loop's vocabulary: L with the scaling for normal results, for lanes that
+// pass the register loop's test below.  Everything else is L's.
+template <class L>
+struct NormalResults : L {
+    [[gnu::always_inline]] static typename L::Vec scale(typename L::Vec y, typename L::Whole k)
+    {
+        return L::scale_normal(y, k);
+    }
+};
+
+// The register loop's test, per round of N blocks: the high word of |x| at most that of
+// normal_x_max minus one and that of |tail| at most that of vector_tail_max minus one, that
+// is |x| < 708 and |tail| < 1/8 (NaN and infinities fail it), as integers (no flag).  There
+// |k| <= 1021 (708*log2e + 1/2 < 1022) and e^(x + tail) >= e^-708.125 > 2^-1022: 2^k is
+// normal and y * 2^k is a normal double (y in [0.6, 1.7]), so the product is exact and
+// raises nothing, as scalb(y, k) is and does.  L::scale_normal forms that one product.
+inline constexpr double normal_x_max = 708.0;
+static_assert(normal_x_max <= vector_x_high && normal_x_max * log2e + 0.5 < 1022.0 &&
+                  -(normal_x_max + vector_tail_max) > -708.39,
+              "|k| <= 1021 and normal results below normal_x_max (ln 2^-1022 = -708.396)");
+
+inline constexpr std::uint32_t high_word(double v) { return static_cast<std::uint32_t>(to_bits(v) >> 32); }
+
+template <class L, bool with_tail>
+[[gnu::always_inline]] inline bool exp_normal_results(typename L::Vec x, typename L::Vec tail)
+{
+    constexpr std::uint32_t x_max = high_word(normal_x_max) - 1, tail_max = high_word(vector_tail_max) - 1;
+    if constexpr (with_tail)
+        return L::high_words_at_most(L::high_words_max(L::words_none(), x, tail), x_max, tail_max);
+    else
+        return L::high_words_at_most(L::high_words_max(L::words_none(), x, x), x_max, x_max);
+}
+
+// The register loop: rounds of N blocks, each block's whole chain of steps in registers
+// (one load of x, one of the tail, one store of the result per element); the N blocks'
+// chains interleave (each operation on all N blocks before the next).  A round that fails
+// the test above is answered block by block with the full domain test (exp_block: the
+// steps with the general scaling, or the scalar routine).  Then single blocks and a
+// partial block, likewise.  All inputs of a round are loaded before its results are
+// stored: result may be x or tail.
+template <template <int> class Lanes, int N, bool with_tail>
+[[gnu::always_inline]] inline void exp_array_registers(std::size_t n, const double* x, const double* tail,
+                                                       double* result)
+{
+    using L = Lanes<N>;
+    std::size_t i = 0;
+    for (; i + L::width <= n; i += L::width) {
+        const typename L::Vec vx = L::load(x + i);
+        typename L::Vec vt = L::zero();
+        if constexpr (with_tail)
+            vt = L::load(tail + i);
+        if (exp_normal_results<L, with_tail>(vx, vt)) [[likely]]
+            L::store(result + i, exp_steps<NormalResults<L>>(vx, vt));
+        else
+            exp_blocks_one_by_one<Lanes, with_tail>(N, x + i, with_tail ? tail + i : nullptr, result + i);
+    }
+    constexpr std::size_t w = Lanes<1>::width;
+    for (; i < n; i += w)
+        exp_block<Lanes, with_tail>(n - i < w ? n - i : w, x + i, with_tail ? tail + i : nullptr, result + i);
+}
+
 // Tiles of G groups of Lanes<N>, their steps in four passes software-pipelined across
 // tiles: in one loop body, group by group, the reduction of tile i + 3 (exp_reduce), the
 // polynomial of tile i + 2 (exp_rational), the quotient of tile i + 1 (exp_quotient) and
@@ -132,16 +221,21 @@ struct ExpTile {
 };
 
 // The tiles' test, narrower than the vector domain and cheaper: the high word of |x| at
-// most that of vector_x_high minus one, and that of |tail| at most that of vector_tail_max
-// minus one, that is |x| < vector_x_high and |tail| < vector_tail_max (NaN and infinities
+// most that of tile_x_high minus one, and that of |tail| at most that of vector_tail_max
+// minus one, that is |x| < tile_x_high and |tail| < vector_tail_max (NaN and infinities
 // fail it).  It takes the largest high word over the tile (L::high_words_max) and compares
 // once.  A tile that fails it is answered block by block, with the full domain test.
-inline constexpr std::uint32_t high_word(double v) { return static_cast<std::uint32_t>(to_bits(v) >> 32); }
+// tile_x_high is vector_x_high, or normal_x_max over the register loop's vocabulary
+// (NormalResults), whose test the tiles' test then is.
+template <class L>
+inline constexpr double tile_x_high = vector_x_high;
+template <class L>
+inline constexpr double tile_x_high<NormalResults<L>> = normal_x_max;
 
 template <class L, int G, bool with_tail>
 [[gnu::always_inline]] inline bool exp_tile_in_domain(const double* x, const double* tail)
 {
-    constexpr std::uint32_t x_max = high_word(vector_x_high) - 1, tail_max = high_word(vector_tail_max) - 1;
+    constexpr std::uint32_t x_max = high_word(tile_x_high<L>) - 1, tail_max = high_word(vector_tail_max) - 1;
     auto words = L::words_none();
     if constexpr (with_tail) {
         for (int g = 0; g < G; ++g)
@@ -165,7 +259,7 @@ template <class L, int G, bool with_tail, bool reduce, bool rational, bool quoti
                                                    double* result)
 {
     constexpr std::size_t tile = G * L::width;
-    constexpr std::uint32_t x_max = high_word(vector_x_high) - 1, tail_max = high_word(vector_tail_max) - 1;
+    constexpr std::uint32_t x_max = high_word(tile_x_high<L>) - 1, tail_max = high_word(vector_tail_max) - 1;
     auto words = L::words_none();
     for (int g = 0; g < G; ++g) {
         if constexpr (probe) {  // the tiles' test of the following tile
@@ -195,10 +289,10 @@ template <class L, int G, bool with_tail, bool reduce, bool rational, bool quoti
 // the array) drains it; such a tile is then answered block by block.  Then single blocks
 // and a partial block.  A tile's inputs are read by its reduction, before any of its
 // results is written: result may be x or tail.
-template <template <int> class Lanes, int N, int G, bool with_tail>
+template <template <int> class Lanes, int N, int G, bool with_tail, bool normal_results = false>
 [[gnu::always_inline]] inline void exp_array_tiles(std::size_t n, const double* x, const double* tail, double* result)
 {
-    using L = Lanes<N>;
+    using L = std::conditional_t<normal_results, NormalResults<Lanes<N>>, Lanes<N>>;
     using Tile = ExpTile<L, G>;
     constexpr std::size_t tile = G * L::width;
     alignas(64) Tile slots[4];
@@ -264,7 +358,11 @@ template <template <int> class Lanes, int N>
 [[gnu::always_inline]] inline typename Lanes<N>::Vec exp_lanes(typename Lanes<N>::Vec x, typename Lanes<N>::Vec tail)
 {
     using L = Lanes<N>;
-    if (L::none(exp_outside_domain<L, true>(x, tail))) [[likely]]
+    if constexpr (requires { &L::scale_normal; }) {
+        if (exp_normal_results<L, true>(x, tail)) [[likely]]
+            return exp_steps<NormalResults<L>>(x, tail);
+    }
+    if (L::none(exp_outside_domain<L, true>(x, tail)))
         return exp_steps<L>(x, tail);
     double xs[L::width], ts[L::width], rs[L::width];
     L::store(xs, x);

@@ -50,9 +50,11 @@ struct Avx2Lanes {
 
     [[gnu::always_inline]] static Vec constant(double c) { EXPD_EACH(_mm256_set1_pd(c)); }
     [[gnu::always_inline]] static Vec zero() { EXPD_EACH(_mm256_setzero_pd()); }
+    // vblendvpd takes -1/2 where x's sign bit is set (-0 and negative NaN included), +1/2
+    // elsewhere: one bitwise selection for an and and an or, no flag.
     [[gnu::always_inline]] static Vec half_with_sign_of(Vec x)
     {
-        EXPD_EACH(_mm256_or_pd(_mm256_and_pd(x.b[i], _mm256_set1_pd(-0.0)), _mm256_set1_pd(0.5)));
+        EXPD_EACH(_mm256_blendv_pd(_mm256_set1_pd(0.5), _mm256_set1_pd(-0.5), x.b[i]));
     }
     [[gnu::always_inline]] static Vec fused(Vec a, Vec b, Vec c) { EXPD_EACH(_mm256_fmadd_pd(a.b[i], b.b[i], c.b[i])); }
     [[gnu::always_inline]] static Vec fused_sub(Vec a, Vec b, Vec c)
@@ -67,6 +69,16 @@ struct Avx2Lanes {
     [[gnu::always_inline]] static Vec truncate(Vec t) { EXPD_EACH(_mm256_round_pd(t.b[i], _MM_FROUND_TO_ZERO)); }
     [[gnu::always_inline]] static Vec to_double(Vec k) { return k; }
     [[gnu::always_inline]] static Vec scale(Vec y, Vec k) { EXPD_EACH(scale_block(y.b[i], k.b[i])); }
+    // y * 2^k for |k| <= 1021 and a normal result (the register loop's test): the low bits
+    // of the exact sum k + (2^52 + 2^51 + 1023) hold k + 1023, between 2 and 2044, and
+    // << 52 makes them the exponent field of 2^k (sign and fraction zero).  The product
+    // is exact, as scalb's result is, and raises nothing.
+    [[gnu::always_inline]] static Vec scale_normal(Vec y, Vec k)
+    {
+        EXPD_EACH(_mm256_mul_pd(
+            y.b[i], _mm256_castsi256_pd(_mm256_slli_epi64(
+                        _mm256_castpd_si256(_mm256_add_pd(k.b[i], _mm256_set1_pd(0x1.8p52 + 1023.0))), 52))));
+    }
 
     // (y * 2^k1) * 2^k2, both powers of two built from the bits of
     // k + (2^52 + 2^51 + 2046), an exact sum with unit spacing whose low bits hold k + 2046
@@ -150,10 +162,12 @@ struct Avx2Lanes {
     [[gnu::always_inline]] static Words words_none() { return _mm256_setzero_si256(); }
     [[gnu::always_inline]] static Words high_words_max(Words acc, Vec a, Vec b)
     {
-        static_assert(N == 1, "the tiles' test takes single blocks");
-        // Per 128-bit half: the high words of a's two lanes, then of b's.
-        const __m256 high = _mm256_shuffle_ps(_mm256_castpd_ps(a.b[0]), _mm256_castpd_ps(b.b[0]), 0xDD);
-        return _mm256_max_epu32(acc, _mm256_slli_epi32(_mm256_castps_si256(high), 1));
+        for (int i = 0; i < N; ++i) {
+            // Per 128-bit half: the high words of a's two lanes, then of b's.
+            const __m256 high = _mm256_shuffle_ps(_mm256_castpd_ps(a.b[i]), _mm256_castpd_ps(b.b[i]), 0xDD);
+            acc = _mm256_max_epu32(acc, _mm256_slli_epi32(_mm256_castps_si256(high), 1));
+        }
+        return acc;
     }
     [[gnu::always_inline]] static bool high_words_at_most(Words acc, std::uint32_t a_max, std::uint32_t b_max)
     {

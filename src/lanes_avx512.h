@@ -13,9 +13,9 @@
 //     finite and neither NaN nor subnormal in the domain, so no other flag;
 //   - scale keeps the AVX2 sequence (two products by powers of two built with integer
 //     operations), with the same argument: the first product is exact, the second rounds
-//     once as scalb does.  vscalefpd would do it in one instruction, but its flags for
-//     tiny results are stated nowhere as plainly as those of vmulpd, and no CPU here can
-//     check it;
+//     once as scalb does; scale_normal, for normal results only, is vscalefpd, whose
+//     product is then exact;
+//   - half_with_sign_of is one vpternlogq, (x & sign) | 1/2, for the and and the or;
 //   - the partial block is a masked load (masked-off lanes are not read and cannot fault),
 //     its missing lanes a broadcast of the first element, and a masked store;
 //   - the domain test and the tiles' test are integer comparisons into opmasks
@@ -62,11 +62,14 @@ struct Avx512Lanes {
 
     [[gnu::always_inline]] static Vec constant(double c) { EXPD_EACH(_mm512_set1_pd(c)); }
     [[gnu::always_inline]] static Vec zero() { EXPD_EACH(_mm512_setzero_pd()); }
-    // Integer and/or (vpandq, vporq: AVX-512F; the double forms need DQ), no flag.
+    // (x & sign) | 1/2 in one vpternlogq (AVX-512F; bitwise, no flag): the immediate is the
+    // truth table of (a & b) | c, bit a*4 + b*2 + c.
+    static constexpr int sign_or_half = 0xEA;
+    static_assert(sign_or_half == ((1 << 7) | (1 << 6) | (1 << 5) | (1 << 3) | (1 << 1)), "(a & b) | c");
     [[gnu::always_inline]] static Vec half_with_sign_of(Vec x)
     {
-        EXPD_EACH(from(_mm512_or_si512(_mm512_and_si512(bits(x.b[i]), bits(_mm512_set1_pd(-0.0))),
-                                       bits(_mm512_set1_pd(0.5)))));
+        EXPD_EACH(from(_mm512_ternarylogic_epi64(bits(x.b[i]), bits(_mm512_set1_pd(-0.0)), bits(_mm512_set1_pd(0.5)),
+                                                 sign_or_half)));
     }
     [[gnu::always_inline]] static Vec fused(Vec a, Vec b, Vec c) { EXPD_EACH(_mm512_fmadd_pd(a.b[i], b.b[i], c.b[i])); }
     [[gnu::always_inline]] static Vec fused_sub(Vec a, Vec b, Vec c)
@@ -86,6 +89,12 @@ struct Avx512Lanes {
     }
     [[gnu::always_inline]] static Vec to_double(Vec k) { return k; }
     [[gnu::always_inline]] static Vec scale(Vec y, Vec k) { EXPD_EACH(scale_block(y.b[i], k.b[i])); }
+    // y * 2^k for |k| <= 1021 and a normal result (the register loop's test): vscalefpd,
+    // y * 2^floor(k) rounded in MXCSR's mode with IEEE flags.  k is whole, y in [0.6, 1.7]
+    // and the result normal: the product is exact and raises nothing, as scalb's result
+    // (no NaN, infinity or subnormal operand reaches it, so none of the instruction's
+    // special cases applies).  One instruction for the three of lanes_avx2.h.
+    [[gnu::always_inline]] static Vec scale_normal(Vec y, Vec k) { EXPD_EACH(_mm512_scalef_pd(y.b[i], k.b[i])); }
 
     // (y * 2^k1) * 2^k2 as in lanes_avx2.h: both powers of two built from the bits of the
     // exact sum k + (2^52 + 2^51 + 2046), whose low bits hold k + 2046 (973 to 3069):
@@ -163,10 +172,12 @@ struct Avx512Lanes {
     [[gnu::always_inline]] static Words words_none() { return _mm512_setzero_si512(); }
     [[gnu::always_inline]] static Words high_words_max(Words acc, Vec a, Vec b)
     {
-        static_assert(N == 1, "the tiles' test takes single blocks");
-        // Per 128-bit quarter: the high words of a's two lanes, then of b's.
-        const __m512 high = _mm512_shuffle_ps(_mm512_castpd_ps(a.b[0]), _mm512_castpd_ps(b.b[0]), 0xDD);
-        return _mm512_max_epu32(acc, _mm512_slli_epi32(_mm512_castps_si512(high), 1));
+        for (int i = 0; i < N; ++i) {
+            // Per 128-bit quarter: the high words of a's two lanes, then of b's.
+            const __m512 high = _mm512_shuffle_ps(_mm512_castpd_ps(a.b[i]), _mm512_castpd_ps(b.b[i]), 0xDD);
+            acc = _mm512_max_epu32(acc, _mm512_slli_epi32(_mm512_castps_si512(high), 1));
+        }
+        return acc;
     }
     [[gnu::always_inline]] static bool high_words_at_most(Words acc, std::uint32_t a_max, std::uint32_t b_max)
     {

@@ -458,6 +458,50 @@ TEST_P(ArrayFlags, TailsThatLeaveTheRangeAfterTheFifthTile)
     set_rounding(FE_TONEAREST);
 }
 
+// Main-path inputs whose bit patterns have zero low words (x a multiple of 1/8, tails 0
+// or powers of two), with one element outside the tests of the tiles and of the register
+// loop (x at 708 or beyond, a subnormal or overflowing result, a tail at 1/8 or more, NaN,
+// infinities; low words zero too) at places in every block and round.  Those tests read
+// the high words of x and of the tails; a test that read the low words would see only
+// zeros and send the element down the vector steps, which give another result or flags
+// and set no errno.
+Mixture zero_low_words(std::uint64_t seed, std::size_t n)
+{
+    std::mt19937_64 rng(seed);
+    std::uniform_int_distribution<int> eighths(-5663, 5663), exponent(-60, -4), coin(0, 3);
+    Mixture m{std::vector<double>(n), std::vector<double>(n)};
+    for (std::size_t i = 0; i < n; ++i) {
+        m.x[i] = eighths(rng) / 8.0;  // |x| < 708
+        const int c = coin(rng);
+        m.tail[i] = c == 0 ? 0.0 : std::ldexp(c == 1 ? -1.0 : 1.0, exponent(rng));
+    }
+    return m;
+}
+const std::pair<double, double> outside_with_zero_low_words[] = {
+    {708.0, 0.0},   {-708.0, 0.0},  {709.5, 0.0},  {-720.0, 0.0}, {-745.5, 0.0},   {800.0, 0.0},
+    {1.0, 0.125},   {709.0, 1.0},   {1.0, 0.5},    {inf, 0.0},    {-inf, 0.0},     {from_bits(0x7FF8000000000000), 0.0},
+    {1.0, inf},     {-708.0, -0x1p-4}};
+
+TEST_P(ArrayFlags, OutsideLanesAmongZeroLowWords)
+{
+    constexpr std::size_t n = 256;
+    const Mixture clean = zero_low_words(17, n);
+    for (const RoundingMode& m : rounding_modes) {
+        set_rounding(m.mode);
+        for (const std::size_t at : {0, 1, 3, 5, 7, 12, 23, 31, 40, 63, 64, 97, 130, 191, 200, 255}) {
+            for (const auto& [x_at, tail_at] : outside_with_zero_low_words) {
+                Mixture inputs = clean;
+                inputs.x[at] = x_at;
+                inputs.tail[at] = tail_at;
+                EXPECT_TRUE(like_scalar(inputs.x, inputs.tail, false)) << m.name << ", element " << at;
+                if (tail_at == 0.0)
+                    EXPECT_TRUE(like_scalar(inputs.x, inputs.tail, true)) << m.name << ", element " << at;
+            }
+        }
+    }
+    set_rounding(FE_TONEAREST);
+}
+
 // k = -0 (the rounding instruction's zero, for x in (-0.35, -0]) against k = +0 (the
 // integer conversion's): the steps through a scalar vocabulary whose truncation gives a
 // zero of a chosen sign and which records w (the one division) and y (what is scaled).

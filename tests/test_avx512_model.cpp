@@ -39,13 +39,52 @@ namespace {
 
 using namespace expd_test;
 
+// The AVX-512 loops over the model, as exp_lanes_avx512.cpp instantiates them: the tile
+// ring (normal results), the tile ring with the general scaling, the register loop, and
+// the vector variant's body called one vector at a time.
+using Loop = void (*)(std::size_t n, const double* x, const double* tail, double* result);
+template <bool normal>
 void model_tiles(std::size_t n, const double* x, const double* tail, double* result)
 {
     if (tail)
-        expd_detail::exp_array_tiles<expd_detail::Avx512Lanes, 1, 8, true>(n, x, tail, result);
+        expd_detail::exp_array_tiles<expd_detail::Avx512Lanes, 1, 8, true, normal>(n, x, tail, result);
     else
-        expd_detail::exp_array_tiles<expd_detail::Avx512Lanes, 1, 8, false>(n, x, nullptr, result);
+        expd_detail::exp_array_tiles<expd_detail::Avx512Lanes, 1, 8, false, normal>(n, x, nullptr, result);
 }
+template <int N>
+void model_registers(std::size_t n, const double* x, const double* tail, double* result)
+{
+    if (tail)
+        expd_detail::exp_array_registers<expd_detail::Avx512Lanes, N, true>(n, x, tail, result);
+    else
+        expd_detail::exp_array_registers<expd_detail::Avx512Lanes, N, false>(n, x, nullptr, result);
+}
+// Whole vectors through exp_lanes (the body of _ZGVeN8vv), the rest through the scalar
+// routine: a zero tail for NULL, as the variant's caller passes it.
+void model_variant(std::size_t n, const double* x, const double* tail, double* result)
+{
+    using L = expd_detail::Avx512Lanes<1>;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const L::Vec t = tail ? L::load(tail + i) : L::zero();
+        L::store(result + i, expd_detail::exp_lanes<expd_detail::Avx512Lanes, 1>(L::load(x + i), t));
+    }
+    for (; i < n; ++i)
+        result[i] = __exp__D(x[i], tail ? tail[i] : 0.0);
+}
+
+struct ModelLoop {
+    const char* name;
+    Loop loop;
+};
+const ModelLoop model_loops[] = {
+    {"tiles", model_tiles<true>},
+    {"tiles, general scaling", model_tiles<false>},
+    {"registers, 4 blocks", model_registers<4>},
+    {"registers, 3 blocks", model_registers<3>},
+    {"registers, 1 block", model_registers<1>},
+    {"_ZGVeN8vv body", model_variant},
+};
 
 double (*volatile scalar_exp)(double, double) = __exp__D;
 
@@ -54,12 +93,12 @@ struct Outcome {
     std::vector<double> r;
 };
 
-Outcome model_call(const std::vector<double>& x, const std::vector<double>& t, bool null_tail)
+Outcome model_call(Loop loop, const std::vector<double>& x, const std::vector<double>& t, bool null_tail)
 {
     Outcome o{0, 0, std::vector<double>(x.size())};
     clear_flags(all_fp_flags);
     errno = 0;
-    model_tiles(x.size(), x.data(), null_tail ? nullptr : t.data(), o.r.data());
+    loop(x.size(), x.data(), null_tail ? nullptr : t.data(), o.r.data());
     o.flags = test_flags(all_fp_flags);
     o.err = errno;
     return o;
@@ -76,9 +115,10 @@ Outcome scalar_calls(const std::vector<double>& x, const std::vector<double>& t,
     return o;
 }
 
-::testing::AssertionResult like_scalar(const std::vector<double>& x, const std::vector<double>& t, bool null_tail)
+::testing::AssertionResult like_scalar(Loop loop, const std::vector<double>& x, const std::vector<double>& t,
+                                       bool null_tail)
 {
-    const Outcome got = model_call(x, t, null_tail), want = scalar_calls(x, t, null_tail);
+    const Outcome got = model_call(loop, x, t, null_tail), want = scalar_calls(x, t, null_tail);
     clear_flags(all_fp_flags);
     if (got.flags != want.flags)
         return ::testing::AssertionFailure() << "flags " << got.flags << ", scalar calls " << want.flags;
@@ -88,6 +128,17 @@ Outcome scalar_calls(const std::vector<double>& x, const std::vector<double>& t,
         if (!same_bits(got.r[i], want.r[i]))
             return ::testing::AssertionFailure() << "element " << i << " (" << hex(x[i]) << ", " << hex(t[i])
                                                  << "): " << hex(got.r[i]) << ", scalar call " << hex(want.r[i]);
+    return ::testing::AssertionSuccess();
+}
+
+// Every loop above.
+::testing::AssertionResult like_scalar(const std::vector<double>& x, const std::vector<double>& t, bool null_tail)
+{
+    for (const ModelLoop& m : model_loops) {
+        ::testing::AssertionResult r = like_scalar(m.loop, x, t, null_tail);
+        if (!r)
+            return r << " (" << m.name << ")";
+    }
     return ::testing::AssertionSuccess();
 }
 
@@ -185,6 +236,42 @@ TEST_F(Avx512Model, TailsThatLeaveTheRangeAfterTheFifthTile)
             }
         }
     }
+}
+
+// Main-path inputs whose bit patterns have zero low words (x a multiple of 1/8, tails 0
+// or powers of two), with one element outside the tests of the tiles and of the register
+// loop at places in every block and round.  Those tests read the high words; a test that
+// read the low words would see only zeros and let the element through the vector steps.
+// (Finite outside elements only: the model traps on the NaN and infinite operands whose
+// special cases it leaves out.  ArrayFlags.OutsideLanesAmongZeroLowWords has them all.)
+TEST_F(Avx512Model, OutsideLanesAmongZeroLowWords)
+{
+    constexpr std::size_t n = 256;
+    std::mt19937_64 rng(24);
+    std::uniform_int_distribution<int> eighths(-5663, 5663), exponent(-60, -4), coin(0, 3);
+    std::vector<double> clean_x(n), clean_t(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        clean_x[i] = eighths(rng) / 8.0;  // |x| < 708
+        const int c = coin(rng);
+        clean_t[i] = c == 0 ? 0.0 : std::ldexp(c == 1 ? -1.0 : 1.0, exponent(rng));
+    }
+    const std::pair<double, double> outside[] = {{708.0, 0.0},   {-708.0, 0.0}, {709.5, 0.0},
+                                                 {-720.0, 0.0},  {-745.5, 0.0}, {800.0, 0.0},
+                                                 {1.0, 0.125},   {709.0, 1.0},  {-708.0, -0x1p-4}};
+    for (const int mode : rounding_modes) {
+        set_rounding(mode);
+        for (const std::size_t at : {0, 1, 3, 7, 12, 31, 40, 63, 64, 97, 130, 191, 255}) {
+            for (const auto& [xa, ta] : outside) {
+                std::vector<double> x = clean_x, t = clean_t;
+                x[at] = xa;
+                t[at] = ta;
+                EXPECT_TRUE(like_scalar(x, t, false)) << "element " << at << " = (" << xa << ", " << ta << ")";
+                if (ta == 0.0)
+                    EXPECT_TRUE(like_scalar(x, t, true)) << "NULL tail, element " << at << " = " << xa;
+            }
+        }
+    }
+    set_rounding(FE_TONEAREST);
 }
 
 }  // namespace

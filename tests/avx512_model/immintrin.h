@@ -1,7 +1,7 @@
 // A scalar model of the AVX-512F intrinsics that src/lanes_avx512.h uses, for
 // test_avx512_model.cpp only: it stands in for <immintrin.h> so that the AVX-512 lane
-// logic (lane order, opmasks, the partial block, the tiles' test, the scaling's exponent
-// fields) runs on any x86-64 CPU.  Each floating-point operation is the one IEEE operation
+// logic (lane order, opmasks, the partial block, the tests of the tiles and of the
+// register loop, the scaling's exponent fields, vscalefpd) runs on any x86-64 CPU.  Each floating-point operation is the one IEEE operation
 // of the instruction, lane by lane, in the current rounding mode (so with its flags);
 // every other operation is integer arithmetic on the bits, as the instructions' manuals
 // define it.  The instructions themselves run only where the CPU has AVX-512
@@ -98,6 +98,41 @@ inline __m512d _mm512_roundscale_pd(__m512d a, int imm)
     if (imm != _MM_FROUND_TO_ZERO)
         __builtin_trap();
     EXPD_MODEL_LANES(__m512d, avx512_model::truncate_toward_zero(a.v[i]));
+}
+
+// vscalefpd: a * 2^floor(b), rounded once in the current mode with IEEE flags (scalbn,
+// which rounds once), for finite a and b.  NaN and infinite operands, whose special
+// cases the model leaves out (the steps never pass them), trap; so does a subnormal a.
+// The denormal-operand flag, outside C's flags, is not modelled.
+inline __m512d _mm512_scalef_pd(__m512d a, __m512d b)
+{
+    __m512d r;
+    for (int i = 0; i < 8; ++i) {
+        if (!__builtin_isnormal(a.v[i]) && a.v[i] != 0.0)
+            __builtin_trap();
+        if (!__builtin_isfinite(b.v[i]))
+            __builtin_trap();
+        const double e = __builtin_floor(b.v[i]);  // exact; raises nothing for finite b
+        const int n = e > 4096.0 ? 4096 : e < -4096.0 ? -4096 : static_cast<int>(e);  // beyond: the same result
+        r.v[i] = __builtin_scalbn(a.v[i], n);
+    }
+    return r;
+}
+
+// vpternlogq: each result bit is bit (a << 2 | b << 1 | c) of the immediate, from the bits
+// of a, b and c at its place.
+inline __m512i _mm512_ternarylogic_epi64(__m512i a, __m512i b, __m512i c, int imm)
+{
+    __m512i r;
+    for (int i = 0; i < 8; ++i) {
+        std::uint64_t out = 0;
+        for (int j = 0; j < 64; ++j) {
+            const unsigned index = unsigned(a.v[i] >> j & 1) << 2 | unsigned(b.v[i] >> j & 1) << 1 | unsigned(c.v[i] >> j & 1);
+            out |= std::uint64_t(imm >> index & 1) << j;
+        }
+        r.v[i] = out;
+    }
+    return r;
 }
 
 inline __m512i _mm512_and_si512(__m512i a, __m512i b) { EXPD_MODEL_LANES(__m512i, a.v[i] & b.v[i]); }

@@ -58,10 +58,16 @@ std::vector<expd_test::ArrayPath> expd_test::array_paths()
     std::vector<ArrayPath> paths{{"__exp__D_array", __exp__D_array, ""}};
 #if EXPD_TEST_INTERNALS
     const expd_detail::CpuFeatures cpu = expd_detail::cpu_features();
-    paths.push_back({"AVX2 tiles", cpu.avx2_fma ? expd_detail::exp_array_avx2 : nullptr,
-                     "this CPU has no AVX2 with FMA (and the AVX state saved)"});
-    paths.push_back({"AVX-512 tiles", cpu.avx512 ? expd_detail::exp_array_avx512 : nullptr,
-                     "this CPU has no AVX-512 F, DQ, VL and BW with the ZMM state saved"});
+    const char* const no_avx2 = "this CPU has no AVX2 with FMA (and the AVX state saved)";
+    const char* const no_avx512 = "this CPU has no AVX-512 F, DQ, VL and BW with the ZMM state saved";
+    paths.push_back({"AVX2 tiles", cpu.avx2_fma ? expd_detail::exp_array_avx2_tiles : nullptr, no_avx2});
+    paths.push_back({"AVX2 tiles, general scaling", cpu.avx2_fma ? expd_detail::exp_array_avx2_tiles_general : nullptr,
+                     no_avx2});
+    paths.push_back({"AVX2 registers", cpu.avx2_fma ? expd_detail::exp_array_avx2_registers : nullptr, no_avx2});
+    paths.push_back({"AVX-512 tiles", cpu.avx512 ? expd_detail::exp_array_avx512_tiles : nullptr, no_avx512});
+    paths.push_back({"AVX-512 tiles, general scaling",
+                     cpu.avx512 ? expd_detail::exp_array_avx512_tiles_general : nullptr, no_avx512});
+    paths.push_back({"AVX-512 registers", cpu.avx512 ? expd_detail::exp_array_avx512_registers : nullptr, no_avx512});
 #else
     paths.push_back({"SIMD loops called directly", nullptr, "the library's internals are reachable only in a static build"});
 #endif
