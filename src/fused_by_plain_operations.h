@@ -58,7 +58,7 @@ static_assert((std::bit_cast<std::uint64_t>(ln2_tail_head) & 0x7FF) == 0, "the h
                 return sum;
         }
     }
-    return soft_fma(k, ln2_tail, -tail);
+    return soft_fms(k, ln2_tail, tail);  // a NaN tail as the instruction returns it
 }
 
 }  // namespace expd_detail

@@ -44,6 +44,24 @@ using ::scalb;
 #endif
 }
 
+// a*b - c rounded once, with the target's fused multiply-subtract NaN rule for a NaN c
+// (soft_fms): x86's vfmsub returns c's NaN with its sign, Arm's instructions negate c first.
+// x86 FMA code issues the instruction itself: left to the compiler, a*b + (-c) becomes
+// vfmsub when optimising but a sign flip and vfmadd at -O0, which flips a NaN's sign.
+[[gnu::always_inline]] inline double fused_multiply_subtract(double a, double b, double c)
+{
+#if EXPD_USE_SOFT_FMA
+    return soft_fms(a, b, c);
+#elif defined(__FMA__) && (defined(__x86_64__) || defined(__i386__))
+    __asm__("vfmsub231sd %2, %1, %0" : "+x"(c) : "x"(a), "xm"(b));  // c = a*b - c
+    return c;
+#else
+    // Arm's fused multiply-subtract negates c itself (FPNeg), as -c does here, so either
+    // form gives the same NaN.  Elsewhere the compiler's form.
+    return fused(a, b, -c);
+#endif
+}
+
 // How k = t truncated toward zero is formed.
 enum class Truncation {
     to_int32,     // conversion to a 32-bit integer and back (cvttsd2si/cvtsi2sd, fctiwz, fcvtzs/scvtf)
@@ -163,7 +181,10 @@ struct ScalarLanes {
 #else
     [[gnu::always_inline]] static double fused(double a, double b, double c) { return expd_detail::fused(a, b, c); }
 #endif
-    [[gnu::always_inline]] static double fused_sub(double a, double b, double c) { return expd_detail::fused(a, b, -c); }
+    [[gnu::always_inline]] static double fused_sub(double a, double b, double c)
+    {
+        return fused_multiply_subtract(a, b, c);
+    }
     [[gnu::always_inline]] static double mul(double a, double b) { return a * b; }
     [[gnu::always_inline]] static double sub(double a, double b) { return a - b; }
     [[gnu::always_inline]] static double add(double a, double b) { return a + b; }

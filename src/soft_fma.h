@@ -24,7 +24,8 @@
 // a small operation on volatile operands), so they land in the caller's environment
 // without any fenv call.
 //
-// NaN operands, as the hardware instruction does:
+// NaN operands, as the hardware instruction does (soft_fms, at the end, is a*b - c with
+// the target's rule for a NaN c):
 //   x86:  the first NaN of a, b, c, quieted; invalid if any operand is signalling;
 //         0*inf + qNaN gives that qNaN without invalid.
 //   Arm:  the first signalling NaN of c, a, b, else the first quiet one, quieted;
@@ -633,6 +634,19 @@ inline std::int64_t folded_high(U128 sum) { return static_cast<std::int64_t>(hig
     }
     return by_integers(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b), std::bit_cast<std::uint64_t>(c),
                        exponent_field(a), exponent_field(b), exponent_field(c));
+}
+
+// a*b - c rounded once, as the target's fused multiply-subtract gives it, which differs
+// from soft_fma(a, b, -c) in one respect: the sign of a NaN c.  x86's vfmsub returns a NaN
+// operand as it came (quieted), so a NaN c keeps its sign; Arm's instructions negate c
+// before the fused step (FPNeg flips a NaN's sign too), as -c does.  Every other operand
+// gives soft_fma(a, b, -c), flags included.
+[[gnu::noinline]] inline double soft_fms(double a, double b, double c)
+{
+    using namespace soft_fma_internal;
+    if (!arm_nan_rules && is_nan_bits(std::bit_cast<std::uint64_t>(c))) [[unlikely]]
+        return nan_operand(a, b, c);  // the first NaN of a, b, c, quieted; invalid if one signals
+    return soft_fma(a, b, -c);
 }
 
 }  // namespace expd_detail

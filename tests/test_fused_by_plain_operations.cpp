@@ -178,16 +178,26 @@ std::vector<Case> edges(std::vector<Case>& low_parts)
 double small_product(double a, double b, double c) { return expd_detail::fused_small_product(a, b, c); }
 double low_part(double k, double, double minus_tail) { return expd_detail::fused_whole_times_ln2_tail_minus(k, -minus_tail); }
 
+// k*ln2_tail - tail as the fused multiply-subtract gives it: the integer paths, and for a
+// NaN tail soft_fms's rule for it (held to the instruction by test_soft_fma).
+double fused_low_part(double k, double b, double minus_tail)
+{
+    if (is_nan(minus_tail))
+        return expd_detail::soft_fms(k, b, -minus_tail);
+    return expd_detail::soft_fma_by_integers(k, b, minus_tail);
+}
+
 // Every case in every mode against the integer paths; returns the number of comparisons.
-template <class F>
-long expect_fused_results(F f, const std::vector<Case>& cases, const char* what)
+template <class F, class Reference = decltype(&expd_detail::soft_fma_by_integers)>
+long expect_fused_results(F f, const std::vector<Case>& cases, const char* what,
+                          Reference reference = expd_detail::soft_fma_by_integers)
 {
     for (const RoundingMode& m : rounding_modes) {
         long value_misses = 0, flag_misses = 0;
         std::string first_value, first_flags;
         set_rounding(m.fe);
         for (const Case& c : cases) {
-            const FmaOutcome want = call_with_flags(expd_detail::soft_fma_by_integers, c);
+            const FmaOutcome want = call_with_flags(reference, c);
             const FmaOutcome got = call_with_flags(f, c);
             const std::string where = "(" + hex(c.a) + ", " + hex(c.b) + ", " + hex(c.c) + ")";
             if (!same_bits(got.value, want.value) && value_misses++ == 0)
@@ -222,8 +232,8 @@ TEST(FusedByPlainOperations, LowPartRoundsAsTheFusedOperation)
     std::vector<Case> low_parts;
     (void)kernel_shapes(low_parts);
     (void)edges(low_parts);
-    expect_fused_results(low_part, low_part_near_rounding_points(), "near rounding points");
-    expect_fused_results(low_part, low_parts, "the kernel's k and tails, bounds and specials");
+    expect_fused_results(low_part, low_part_near_rounding_points(), "near rounding points", fused_low_part);
+    expect_fused_results(low_part, low_parts, "the kernel's k and tails, bounds and specials", fused_low_part);
 }
 
 // t for k = truncate(t): the portable vocabulary's two plain roundings (where it has them)
