@@ -38,10 +38,20 @@ static_assert((std::bit_cast<std::uint64_t>(ln2_tail_head) & 0x7FF) == 0, "the h
 // k*ln2_tail - tail rounded once, for a whole number k with |k| <= 1084: k*ln2_tail is
 // the exact head = k*ln2_tail_head plus k*ln2_tail_tail, and k*ln2_tail_tail - tail,
 // rounded once, is the small part when it lies far below the head (tails of a
-// double-double's low part, and a zero tail; larger tails take the software fma).
+// double-double's low part; larger tails take the software fma).  A zero tail, the
+// commonest, takes the plain product.
 [[gnu::always_inline]] inline double fused_whole_times_ln2_tail_minus(double k, double tail)
 {
     using namespace soft_fma_internal;
+    // A zero tail of either sign (an integer test, no flag): k*ln2_tail - tail in plain
+    // operations.  For k nonzero the product, rounded once, is the fused result in every
+    // mode (a*b + 0 rounds only once, and |k*ln2_tail| lies between 2^-33 and 2^-22, so
+    // it neither underflows nor overflows), inexact exactly when it rounds; subtracting a
+    // zero from it is exact and leaves it.  For k = +-0 the product is a zero of k's sign
+    // and the difference an exact sum of zeros, whose sign the fused step takes too: the
+    // common sign when k's and -tail's agree, otherwise +0, or -0 when rounding downward.
+    if ((std::bit_cast<std::uint64_t>(tail) << 1) == 0)
+        return k * ln2_tail - tail;
     // k nonzero: the head is then at least 2^-33, the small part's product at least
     // 2^-75, and their difference with a tail either exact or normal.  Then
     // |tail| < 2^-5 |head|, so that |small| < 2^-4 |head| (and so < |head|/2: if

@@ -236,6 +236,65 @@ TEST(FusedByPlainOperations, LowPartRoundsAsTheFusedOperation)
     expect_fused_results(low_part, low_parts, "the kernel's k and tails, bounds and specials", fused_low_part);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// k*ln2_tail - tail by the instruction itself, where the CPU has it.
+[[gnu::target("fma"), gnu::noinline]] double fms_instruction(double a, double b, double c)
+{
+    __asm__("vfmsub231sd %2, %1, %0" : "+x"(c) : "x"(a), "x"(b));  // c = a*b - c
+    return c;
+}
+bool cpu_has_fma()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma");
+}
+#endif
+
+// A zero tail, whose path takes no test: every k the reduction makes, and both zeros of
+// k, with both zero tails, in every mode, against the integer paths and (x86 with FMA)
+// the instruction, bits and flags.
+TEST(FusedByPlainOperations, ZeroTailRoundsAsTheFusedOperation)
+{
+    std::vector<Case> cases;
+    for (int k = -1084; k <= 1033; ++k)
+        for (const double tail : {0.0, -0.0})
+            cases.push_back({static_cast<double>(k), expd_detail::ln2_tail, -tail});
+    for (const double tail : {0.0, -0.0})
+        cases.push_back({-0.0, expd_detail::ln2_tail, -tail});
+    expect_fused_results(low_part, cases, "zero tails", fused_low_part);
+#if defined(__x86_64__) || defined(__i386__)
+    if (cpu_has_fma())
+        expect_fused_results(low_part, cases, "zero tails, against the instruction",
+                             [](double k, double b, double minus_tail) { return fms_instruction(k, b, -minus_tail); });
+#endif
+}
+
+// The sign of a zero k*ln2_tail - tail (k = +-0, tail = +-0): an exact sum of zeros,
+// +0 + -0 and -0 + +0 giving -0 when rounding downward and +0 otherwise.
+TEST(FusedByPlainOperations, ZeroTailWithZeroKHasTheFusedSign)
+{
+    struct ZeroCase {
+        double k, tail;
+        double want[4];  // per rounding_modes: to nearest, upward, downward, toward zero
+    };
+    const ZeroCase cases[] = {
+        {0.0, 0.0, {0.0, 0.0, -0.0, 0.0}},
+        {0.0, -0.0, {0.0, 0.0, 0.0, 0.0}},
+        {-0.0, 0.0, {-0.0, -0.0, -0.0, -0.0}},
+        {-0.0, -0.0, {0.0, 0.0, -0.0, 0.0}},
+    };
+    for (int m = 0; m < 4; ++m) {
+        set_rounding(rounding_modes[m].fe);
+        for (const ZeroCase& c : cases) {
+            const FmaOutcome got = call_with_flags(low_part, {c.k, expd_detail::ln2_tail, -c.tail});
+            EXPECT_TRUE(same_bits(got.value, c.want[m]) && got.flags == 0)
+                << rounding_modes[m].name << ": k=" << hex(c.k) << " tail=" << hex(c.tail) << " gave " << hex(got.value)
+                << fenv_flag_names(got.flags) << ", want " << hex(c.want[m]) << " none";
+        }
+        set_rounding(FE_TONEAREST);
+    }
+}
+
 // t for k = truncate(t): the portable vocabulary's two plain roundings (where it has them)
 // against the fused t, the same k and the same flags, around every switch of k (within
 // a few ulps of x and at 2^-36 from the integer, the estimate's own margin), near the
