@@ -353,7 +353,10 @@ inline double rounded_to_double(std::int64_t v)
         return (negative ? -largest_power : static_cast<double>(largest_power)) * 2.0;
     }
 
-    // The result's last place: 2^(top - 52) for a normal result, 2^-1074 below.
+    // The result's last place: 2^(top - 52) for a normal result, 2^-1074 below.  The two
+    // agree at top = -1022, the lowest normal binade, so the comparison could as well
+    // read top >= -1021: a test moved one binade higher selects the same last place for
+    // every result (the tininess below decides the flags by top itself).
     const int last_place = top >= -1022 ? top - 52 : -1074;
     bool inexact;
     const std::uint64_t q = round_shifted(big, last_place - big_exponent, negative, inexact);
@@ -566,8 +569,11 @@ inline std::int64_t folded_high(U128 sum) { return static_cast<std::int64_t>(hig
 // The integer paths on the operands' bits, with the two shapes of random operands and of
 // the kernel's here and the others out of line.  Each shape tests its scale, known from
 // the exponents, before the multiply, so that nothing after it needs the operands again
-// but the rare hand-over (fewer registers held across it).  The exponent fields come with
-// the bits: soft_fma's plain-sum test has them already.
+// but the rare hand-over (fewer registers held across it).  A scale test only chooses
+// the path: one made stricter (the normal range's bottom one binade higher, say) hands
+// more operands to soft_fma_general, which gives every result and flag the same, so no
+// input can tell; a looser one scales by a non-normal power and does show.  The exponent
+// fields come with the bits: soft_fma's plain-sum test has them already.
 [[gnu::noinline]] inline double by_integers(std::uint64_t ab, std::uint64_t bb, std::uint64_t cb, int a_field, int b_field,
                                             int c_field)
 {
@@ -598,6 +604,9 @@ inline std::int64_t folded_high(U128 sum) { return static_cast<std::int64_t>(hig
             return general_from_bits(ab, bb, cb);
         const IntegerOperands o = integer_operands(ab, bb, cb);
         const int n = gap - 54;  // >= 1: the product's leading bit lands at 59 at most
+        // (The product's bits below 64 + n are lost.  Where its lowest set bit is at 64 + n
+        // itself, p's bit 0 is that bit, already set, so <= here would give the same p:
+        // only the other side of the cut, a lost bit at 63 + n not counted, can show.)
         const bool lost = std::countr_zero(o.a_significand) + std::countr_zero(o.b_significand) + 19 < 64 + n;
         const std::uint64_t p = (n < 64 ? high(o.product) >> n : 0) | (lost ? 1 : 0);
         // Both signs applied before the sum, which then has c's sign.
