@@ -390,7 +390,10 @@ inline double rounded_to_double(std::int64_t v)
 // Why (off_rounding_points): c exact, p = a*b, p_hat = p rounded once, |p_hat| <= 2^-4 |c|.
 // Each of the four roundings is constant strictly between consecutive rounding points
 // (the doubles and the midpoints between them); near sum these are sum + j*g,
-// g = ulp(sum)/4 (the spacing halves below a power of two).  Their distances to c,
+// g = ulp(c)/4: sum lies in c's binade or in a neighbouring one (|p_hat| <= 2^-4 |c|),
+// where the doubles and midpoints are all multiples of ulp(c)/4 (the lower neighbour's
+// midpoints are the finest; its bottom power of two, below which the spacing halves
+// again, lies below |c| - |c|/16, out of reach).  Their distances to c,
 // T_j = (sum - c) + j*g, are doubles: multiples of g (so is c, within a factor 2 of sum)
 // below 2^52 g in magnitude.  A rounding is monotone and leaves a double unchanged, so p
 // and p_hat lie on the same side of every T_j unless p_hat is one of them: when c + p_hat
@@ -398,9 +401,10 @@ inline double rounded_to_double(std::int64_t v)
 // to sum in every mode.  e = c + p_hat - sum = p_hat - (sum - c) is formed exactly:
 // sum - c by Sterbenz, and e is a multiple of ulp(p_hat) below ulp(sum) <= 2 ulp(c), at
 // most 2^53 ulp(p_hat) when p_hat is no more than 52 binades below c.  c + p_hat is not
-// a rounding point when e is not a multiple of g' = ulp(c)/8, a power of two that divides
-// g: |e|/g' (below 16; the scaling, the truncation and the fraction are exact) is not a
-// whole number.
+// a rounding point when e is not a multiple of g: |e|/g (below 8; the scaling, the
+// truncation and the fraction are exact) is not a whole number.  The grid is tight: at
+// ulp(c)/2 the lower binade's midpoints would pass, and the tests' cases near rounding
+// points fail.
 //
 // Flags: bounds on the operands' exponents, tested before any plain operation, keep
 // every operation from overflowing or underflowing, and keep |p| < |c|/2: then if c + p
@@ -420,7 +424,7 @@ inline bool normal_field(int field) { return static_cast<unsigned>(field - 1) < 
 {
     const double z = sum - c;    // exact
     const double e = p_hat - z;  // exact: (c + p_hat) - sum
-    const double w = std::fabs(e) * power_of_two_from_field(2101 - exponent_field(c));  // |e|/g', exact
+    const double w = std::fabs(e) * power_of_two_from_field(2100 - exponent_field(c));  // |e|/g, g = ulp(c)/4, exact
     return w - static_cast<double>(static_cast<std::int32_t>(w)) != 0.0;               // the fraction, exact
 }
 

@@ -114,6 +114,23 @@ std::vector<Case> low_part_near_rounding_points()
     return cases;
 }
 
+// Tails from 2^-9 |head| to 2 |head|, both signs, where the head's margin over the tail
+// decides: the small part, rounded on its own, is then too coarse for the plain sum.
+std::vector<Case> tails_near_the_head()
+{
+    std::vector<Case> cases;
+    Random rng(20261231);
+    for (int i = 0; i < 20000; ++i) {
+        const double k = std::uniform_int_distribution<int>(-1084, 1033)(rng);
+        if (k == 0)
+            continue;
+        const double head = k * expd_detail::ln2_tail_head;
+        const double tail = std::ldexp(head * uniform(rng, 1.0, 2.0), -std::uniform_int_distribution<int>(0, 9)(rng));
+        cases.push_back({k, expd_detail::ln2_tail, (i & 1) ? tail : -tail});
+    }
+    return cases;
+}
+
 // The kernel's own operands: the Horner chain on s = r*r, |r| < 0.4, and k*ln2_tail - tail
 // with the tails of a double-double and within the contract.
 std::vector<Case> kernel_shapes(std::vector<Case>& low_parts)
@@ -234,6 +251,7 @@ TEST(FusedByPlainOperations, LowPartRoundsAsTheFusedOperation)
     (void)edges(low_parts);
     expect_fused_results(low_part, low_part_near_rounding_points(), "near rounding points", fused_low_part);
     expect_fused_results(low_part, low_parts, "the kernel's k and tails, bounds and specials", fused_low_part);
+    expect_fused_results(low_part, tails_near_the_head(), "tails from 2^-9 |head| to 2 |head|", fused_low_part);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
