@@ -58,6 +58,14 @@ static_assert((std::bit_cast<std::uint64_t>(ln2_tail_head) & 0x7FF) == 0, "the h
     // k*ln2_tail - tail is a double D, then so is small = D - head, by Sterbenz, and
     // nothing here raises inexact where the fused step does not, even where the test
     // fails), and small at most 52 binades below the head.
+    //   Both bounds are deliberately slack; no input tells them from the tight ones.  The
+    //   margin could shrink to 3 (|tail| < 2^-2 |head|, |small| < |head|/2, all that
+    //   off_rounding_points' argument needs: see plain_sum_window); at 1 the tests fail.
+    //   The depth never decides: an inexact small is at least half of k*ln2_tail_tail,
+    //   itself at least 2^-76 times 2^E(k), while the head is below 2^(E(k) - 31), so an
+    //   inexact small lies at most 44 binades below the head; a deeper small is exact,
+    //   and then head + small rounds the exact k*ln2_tail - tail once, whatever the test
+    //   says (and if it fails, the software fma gives the same).
     if (exponent_field(k) != 0) [[likely]] {
         const double head = k * ln2_tail_head;  // exact
         const int head_field = exponent_field(head);

@@ -429,6 +429,16 @@ inline bool normal_field(int field) { return static_cast<unsigned>(field - 1) < 
 }
 
 // The exponents' part of the plain-sum path's bounds: E(a) + E(b) from E(c) - 52 to E(c) - 6.
+// Deliberately narrower than the argument needs, at both ends; no input can tell:
+//   the top could rise to E(c) - 3 (|p_hat| <= |c|/2): that is all Sterbenz needs for
+//   sum - c and for the flags, and sum then lies in c's binade or the one below, at or
+//   above its bottom power of two, so the grid of off_rounding_points still holds every
+//   rounding point within reach.  At E(c) - 2 the tests fail;
+//   the bottom could sink as far as p_hat stays normal (E(c) - 63 with c >= 2^-959):
+//   for p_hat deeper than 52 binades e may round, but a multiple of g below 8g in
+//   magnitude has at most 3 bits and is never rounded, so a rounded e can only be
+//   taken for a rounding point (the fused operation then decides), and it is inexact
+//   only where c + p_hat, and so c + p, is.  A subnormal p_hat fails the tests.
 inline bool plain_sum_window(int a_field, int b_field, int c_field)
 {
     return static_cast<unsigned>(a_field + b_field - c_field - 971) <= 46u;

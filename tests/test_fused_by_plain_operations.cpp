@@ -327,6 +327,11 @@ TEST(FusedByPlainOperations, TruncationEstimateGivesTheFusedK)
             for (int i = -6; i <= 6; ++i)
                 xs.push_back(step(x0, i));
         }
+    // x of significand 1 or 3, the only ones whose x*log2e can be a tie of a rounding
+    // near an integer (the estimate's margin argument, lanes_scalar.h).
+    for (int e = -1074; e <= 9; ++e)
+        for (const double m : {1.0, 3.0, -1.0, -3.0})
+            xs.push_back(std::ldexp(m, e));
     // k as a double (exact), so that call_with_flags stores it before reading the flags.
     const auto estimated_k = [](double x, double log2e, double half) {
         return static_cast<double>(L::truncate(expd_detail::fused_for_truncation<L>(x, log2e, half)));
