@@ -94,6 +94,11 @@ void latency(benchmark::State& state, double (*f)(double, double))
 double exp_d(double x, double t) { return __exp__D(x, t); }
 double exp_d_mfma_build(double x, double t) { return expd_exp_mfma_build(x, t); }
 double exp_d_portable(double x, double t) { return expd_detail::exp_portable(x, t); }
+double exp_d_portable_zero_tail(double x, double) { return expd_detail::exp_portable(x, 0.0); }
+// The same with x and tail scaled by 2^-6 (exact): |x| < 11, |k| <= 15, where a zero tail
+// once took the software fma on every call.
+double exp_d_portable_small_x(double x, double t) { return expd_detail::exp_portable(x * 0x1p-6, t * 0x1p-6); }
+double exp_d_portable_small_x_zero_tail(double x, double) { return expd_detail::exp_portable(x * 0x1p-6, 0.0); }
 double libm_exp(double x, double) { return std::exp(x); }
 double libm_exp_of_sum(double x, double t) { return std::exp(x + t); }
 double sleef_u10(double x, double) { return Sleef_exp_u10(x); }
@@ -256,6 +261,9 @@ const Entry entries[] = {
     {"__exp__D(x, tail)", exp_d},
     {"__exp__D, -mfma build", exp_d_mfma_build},
     {"__exp__D, portable version (software fma)", exp_d_portable},
+    {"__exp__D, portable version, tail = 0", exp_d_portable_zero_tail},
+    {"__exp__D, portable version, |x| < 11", exp_d_portable_small_x},
+    {"__exp__D, portable version, |x| < 11, tail = 0", exp_d_portable_small_x_zero_tail},
     {"exp(x + tail)", libm_exp_of_sum},
     {"Sleef_exp_u10(x)", sleef_u10},
     {"QD exp(dd_real(x, tail))", qd_exp},

@@ -48,7 +48,8 @@ extern "C" {
  * mode).  |tail| = 0.1 costs about ten ulps.  The range tests look at x alone.
  *
  * Tails beyond the obligation, with x in range (round-to-nearest).  No step tests the
- * tail: what follows is what the steps give, the same bits on every platform.  For
+ * tail: what follows is what the steps give, the same bits on every platform (a NaN's
+ * sign and payload aside, which follow the target's NaN rules: see below).  For
  * |tail| >= 2^54 the reduced argument r is the tail itself, the rational form's terms grow
  * as q ~ -exp_coef5 * r^10, and the first product to overflow decides the result, whatever
  * x and k are:
@@ -63,6 +64,11 @@ extern "C" {
  *   |tail| >= 0x1.ce496b6093f69p+104 (about 2^104.85), or infinite: poly*s overflows too,
  *       q = -inf and the quotient inf/inf gives NaN, with invalid raised.  A NaN tail
  *       gives NaN (invalid only for a signalling one).
+ *   Across architectures, a NaN result's sign and payload follow the target's NaN rules,
+ *       in every version and build of one platform alike.  x86: a NaN tail comes back
+ *       quieted with its sign, the others give the default NaN 0xFFF8000000000000.  Arm:
+ *       a NaN tail comes back quieted with its sign flipped, the others give
+ *       0x7FF8000000000000.
  *
  * Special values: NaN x is returned unchanged (bits as given; on 32-bit x86 the x87
  * return register sets the quiet bit of a signalling NaN); x = +inf gives +inf;

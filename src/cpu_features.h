@@ -49,29 +49,49 @@ inline constexpr std::uint64_t xcr0_avx512_state = 0xe6;  // besides: opmask, ZM
     return (static_cast<std::uint64_t>(high) << 32) | low;
 }
 
-[[gnu::always_inline]] EXPD_RESOLVER inline CpuFeatures cpu_features()
+// The CPUID and XCR0 words the choice reads: the highest standard leaf, leaf 1's ECX,
+// leaf 7's EBX (0 where the CPU has no leaf 7) and XCR0 (0 where CPUID reports no
+// OSXSAVE, since XGETBV would fault).
+struct CpuidWords {
+    unsigned max_leaf, leaf1_ecx, leaf7_ebx;
+    std::uint64_t xcr0;
+};
+
+// What the words offer, decoded apart from reading them, so that the tests can hold the
+// decoding to the words of CPUs they do not run on.
+[[gnu::always_inline]] EXPD_RESOLVER constexpr CpuFeatures decode_cpu_features(const CpuidWords& w)
 {
     using namespace cpu_bits;
     CpuFeatures f{false, false, false};
-    unsigned max_leaf, eax, ebx, ecx, edx;
-    __cpuid(0, max_leaf, ebx, ecx, edx);
-    if (max_leaf < 1)
+    if (w.max_leaf < 1)
         return f;
-    __cpuid(1, eax, ebx, ecx, edx);
-    if (!(ecx & leaf1_ecx_osxsave) || !(ecx & leaf1_ecx_avx))
+    if (!(w.leaf1_ecx & leaf1_ecx_osxsave) || !(w.leaf1_ecx & leaf1_ecx_avx))
         return f;  // no XGETBV, or no AVX state to save
-    const std::uint64_t xcr0 = read_xcr0();
-    if ((xcr0 & xcr0_avx_state) != xcr0_avx_state)
+    if ((w.xcr0 & xcr0_avx_state) != xcr0_avx_state)
         return f;
-    f.fma = (ecx & leaf1_ecx_fma) != 0;
+    f.fma = (w.leaf1_ecx & leaf1_ecx_fma) != 0;
 
-    if (max_leaf < 7)
+    if (w.max_leaf < 7)
         return f;
-    __cpuid_count(7, 0, eax, ebx, ecx, edx);
-    f.avx2_fma = f.fma && (ebx & leaf7_ebx_avx2);
+    f.avx2_fma = f.fma && (w.leaf7_ebx & leaf7_ebx_avx2);
     constexpr unsigned avx512_all = leaf7_ebx_avx512f | leaf7_ebx_avx512dq | leaf7_ebx_avx512bw | leaf7_ebx_avx512vl;
-    f.avx512 = f.avx2_fma && (ebx & avx512_all) == avx512_all && (xcr0 & xcr0_avx512_state) == xcr0_avx512_state;
+    f.avx512 = f.avx2_fma && (w.leaf7_ebx & avx512_all) == avx512_all && (w.xcr0 & xcr0_avx512_state) == xcr0_avx512_state;
     return f;
+}
+
+[[gnu::always_inline]] EXPD_RESOLVER inline CpuFeatures cpu_features()
+{
+    CpuidWords w{0, 0, 0, 0};
+    unsigned eax, ebx, ecx, edx;
+    __cpuid(0, w.max_leaf, ebx, ecx, edx);
+    if (w.max_leaf >= 1) {
+        __cpuid(1, eax, ebx, w.leaf1_ecx, edx);
+        if (w.leaf1_ecx & cpu_bits::leaf1_ecx_osxsave)
+            w.xcr0 = read_xcr0();
+    }
+    if (w.max_leaf >= 7)
+        __cpuid_count(7, 0, eax, w.leaf7_ebx, ecx, edx);
+    return decode_cpu_features(w);
 }
 
 }  // namespace expd_detail

@@ -44,6 +44,24 @@ using ::scalb;
 #endif
 }
 
+// a*b - c rounded once, with the target's fused multiply-subtract NaN rule for a NaN c
+// (soft_fms): x86's vfmsub returns c's NaN with its sign, Arm's instructions negate c first.
+// x86 FMA code issues the instruction itself: left to the compiler, a*b + (-c) becomes
+// vfmsub when optimising but a sign flip and vfmadd at -O0, which flips a NaN's sign.
+[[gnu::always_inline]] inline double fused_multiply_subtract(double a, double b, double c)
+{
+#if EXPD_USE_SOFT_FMA
+    return soft_fms(a, b, c);
+#elif defined(__FMA__) && (defined(__x86_64__) || defined(__i386__))
+    __asm__("vfmsub231sd %2, %1, %0" : "+x"(c) : "x"(a), "xm"(b));  // c = a*b - c
+    return c;
+#else
+    // Arm's fused multiply-subtract negates c itself (FPNeg), as -c does here, so either
+    // form gives the same NaN.  Elsewhere the compiler's form.
+    return fused(a, b, -c);
+#endif
+}
+
 // How k = t truncated toward zero is formed.
 enum class Truncation {
     to_int32,     // conversion to a 32-bit integer and back (cvttsd2si/cvtsi2sd, fctiwz, fcvtzs/scvtf)
@@ -163,7 +181,10 @@ struct ScalarLanes {
 #else
     [[gnu::always_inline]] static double fused(double a, double b, double c) { return expd_detail::fused(a, b, c); }
 #endif
-    [[gnu::always_inline]] static double fused_sub(double a, double b, double c) { return expd_detail::fused(a, b, -c); }
+    [[gnu::always_inline]] static double fused_sub(double a, double b, double c)
+    {
+        return fused_multiply_subtract(a, b, c);
+    }
     [[gnu::always_inline]] static double mul(double a, double b) { return a * b; }
     [[gnu::always_inline]] static double sub(double a, double b) { return a - b; }
     [[gnu::always_inline]] static double add(double a, double b) { return a + b; }
@@ -199,6 +220,23 @@ struct ScalarLanes {
     // rounding, the fused one.  |x| >= 2^-896 keeps the product normal (no underflow).
     // Otherwise (tiny x, or t near an integer) the fused operation decides.  The
     // fraction and the comparisons are exact and quiet.
+    //
+    // Both bounds are deliberately slack; no input tells them from the tight ones.
+    //   The margin: any positive one gives the same k.  Take x > 0 (x < 0 mirrors it,
+    //   upward and downward swapped) and T = x*log2e + 1/2 exactly.  N - 1/2 and N are
+    //   doubles for every whole N in range and roundings are monotone, so T >= N gives
+    //   E >= N and t >= N for the estimate E and the fused t, and T <= N gives E <= N
+    //   and t <= N.  A non-whole E truncates unlike t only if t = N, rounded up onto N
+    //   from T < N, with E < N.  Downward and toward zero never round up.  Upward,
+    //   E >= T > N - s (s the spacing below N), so E >= N.  To nearest, T >= N - s/2,
+    //   so x*log2e >= N - 1/2 - s/2: a midpoint of N - 1/2's spacing, so that the product
+    //   rounds to N - 1/2 (E = N) unless x*log2e is that tie, which needs x's significand
+    //   to be 1 or 3 (log2e's is odd, of 53 bits; the tests run every such x: none is);
+    //   or, for N = 1 alone, a double of half that spacing, and then E rounds the tie
+    //   1 - s/2 to 1, the even neighbour.  2^-36 keeps the argument above short.
+    //   The tiny-x bound: any |x| >= 2^-1022 keeps the product normal, and a tiny x gives
+    //   E = t = +-1/2 (or the next double in a directed mode), k = 0 and inexact, either
+    //   way.  A subnormal x would raise underflow in the product (the tests show it).
     [[gnu::always_inline]] static double fused_for_truncation(double x, double log2e_value, double half)
     {
         // x is tested first, so that the product is never formed for a tiny x.

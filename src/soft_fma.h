@@ -24,7 +24,8 @@
 // a small operation on volatile operands), so they land in the caller's environment
 // without any fenv call.
 //
-// NaN operands, as the hardware instruction does:
+// NaN operands, as the hardware instruction does (soft_fms, at the end, is a*b - c with
+// the target's rule for a NaN c):
 //   x86:  the first NaN of a, b, c, quieted; invalid if any operand is signalling;
 //         0*inf + qNaN gives that qNaN without invalid.
 //   Arm:  the first signalling NaN of c, a, b, else the first quiet one, quieted;
@@ -354,7 +355,10 @@ inline double rounded_to_double(std::int64_t v)
         return (negative ? -largest_power : static_cast<double>(largest_power)) * 2.0;
     }
 
-    // The result's last place: 2^(top - 52) for a normal result, 2^-1074 below.
+    // The result's last place: 2^(top - 52) for a normal result, 2^-1074 below.  The two
+    // agree at top = -1022, the lowest normal binade, so the comparison could as well
+    // read top >= -1021: a test moved one binade higher selects the same last place for
+    // every result (the tininess below decides the flags by top itself).
     const int last_place = top >= -1022 ? top - 52 : -1074;
     bool inexact;
     const std::uint64_t q = round_shifted(big, last_place - big_exponent, negative, inexact);
@@ -388,7 +392,10 @@ inline double rounded_to_double(std::int64_t v)
 // Why (off_rounding_points): c exact, p = a*b, p_hat = p rounded once, |p_hat| <= 2^-4 |c|.
 // Each of the four roundings is constant strictly between consecutive rounding points
 // (the doubles and the midpoints between them); near sum these are sum + j*g,
-// g = ulp(sum)/4 (the spacing halves below a power of two).  Their distances to c,
+// g = ulp(c)/4: sum lies in c's binade or in a neighbouring one (|p_hat| <= 2^-4 |c|),
+// where the doubles and midpoints are all multiples of ulp(c)/4 (the lower neighbour's
+// midpoints are the finest; its bottom power of two, below which the spacing halves
+// again, lies below |c| - |c|/16, out of reach).  Their distances to c,
 // T_j = (sum - c) + j*g, are doubles: multiples of g (so is c, within a factor 2 of sum)
 // below 2^52 g in magnitude.  A rounding is monotone and leaves a double unchanged, so p
 // and p_hat lie on the same side of every T_j unless p_hat is one of them: when c + p_hat
@@ -396,9 +403,10 @@ inline double rounded_to_double(std::int64_t v)
 // to sum in every mode.  e = c + p_hat - sum = p_hat - (sum - c) is formed exactly:
 // sum - c by Sterbenz, and e is a multiple of ulp(p_hat) below ulp(sum) <= 2 ulp(c), at
 // most 2^53 ulp(p_hat) when p_hat is no more than 52 binades below c.  c + p_hat is not
-// a rounding point when e is not a multiple of g' = ulp(c)/8, a power of two that divides
-// g: |e|/g' (below 16; the scaling, the truncation and the fraction are exact) is not a
-// whole number.
+// a rounding point when e is not a multiple of g: |e|/g (below 8; the scaling, the
+// truncation and the fraction are exact) is not a whole number.  The grid is tight: at
+// ulp(c)/2 the lower binade's midpoints would pass, and the tests' cases near rounding
+// points fail.
 //
 // Flags: bounds on the operands' exponents, tested before any plain operation, keep
 // every operation from overflowing or underflowing, and keep |p| < |c|/2: then if c + p
@@ -418,11 +426,21 @@ inline bool normal_field(int field) { return static_cast<unsigned>(field - 1) < 
 {
     const double z = sum - c;    // exact
     const double e = p_hat - z;  // exact: (c + p_hat) - sum
-    const double w = std::fabs(e) * power_of_two_from_field(2101 - exponent_field(c));  // |e|/g', exact
+    const double w = std::fabs(e) * power_of_two_from_field(2100 - exponent_field(c));  // |e|/g, g = ulp(c)/4, exact
     return w - static_cast<double>(static_cast<std::int32_t>(w)) != 0.0;               // the fraction, exact
 }
 
 // The exponents' part of the plain-sum path's bounds: E(a) + E(b) from E(c) - 52 to E(c) - 6.
+// Deliberately narrower than the argument needs, at both ends; no input can tell:
+//   the top could rise to E(c) - 3 (|p_hat| <= |c|/2): that is all Sterbenz needs for
+//   sum - c and for the flags, and sum then lies in c's binade or the one below, at or
+//   above its bottom power of two, so the grid of off_rounding_points still holds every
+//   rounding point within reach.  At E(c) - 2 the tests fail;
+//   the bottom could sink as far as p_hat stays normal (E(c) - 63 with c >= 2^-959):
+//   for p_hat deeper than 52 binades e may round, but a multiple of g below 8g in
+//   magnitude has at most 3 bits and is never rounded, so a rounded e can only be
+//   taken for a rounding point (the fused operation then decides), and it is inexact
+//   only where c + p_hat, and so c + p, is.  A subnormal p_hat fails the tests.
 inline bool plain_sum_window(int a_field, int b_field, int c_field)
 {
     return static_cast<unsigned>(a_field + b_field - c_field - 971) <= 46u;
@@ -567,8 +585,11 @@ inline std::int64_t folded_high(U128 sum) { return static_cast<std::int64_t>(hig
 // The integer paths on the operands' bits, with the two shapes of random operands and of
 // the kernel's here and the others out of line.  Each shape tests its scale, known from
 // the exponents, before the multiply, so that nothing after it needs the operands again
-// but the rare hand-over (fewer registers held across it).  The exponent fields come with
-// the bits: soft_fma's plain-sum test has them already.
+// but the rare hand-over (fewer registers held across it).  A scale test only chooses
+// the path: one made stricter (the normal range's bottom one binade higher, say) hands
+// more operands to soft_fma_general, which gives every result and flag the same, so no
+// input can tell; a looser one scales by a non-normal power and does show.  The exponent
+// fields come with the bits: soft_fma's plain-sum test has them already.
 [[gnu::noinline]] inline double by_integers(std::uint64_t ab, std::uint64_t bb, std::uint64_t cb, int a_field, int b_field,
                                             int c_field)
 {
@@ -599,6 +620,9 @@ inline std::int64_t folded_high(U128 sum) { return static_cast<std::int64_t>(hig
             return general_from_bits(ab, bb, cb);
         const IntegerOperands o = integer_operands(ab, bb, cb);
         const int n = gap - 54;  // >= 1: the product's leading bit lands at 59 at most
+        // (The product's bits below 64 + n are lost.  Where its lowest set bit is at 64 + n
+        // itself, p's bit 0 is that bit, already set, so <= here would give the same p:
+        // only the other side of the cut, a lost bit at 63 + n not counted, can show.)
         const bool lost = std::countr_zero(o.a_significand) + std::countr_zero(o.b_significand) + 19 < 64 + n;
         const std::uint64_t p = (n < 64 ? high(o.product) >> n : 0) | (lost ? 1 : 0);
         // Both signs applied before the sum, which then has c's sign.
@@ -635,6 +659,19 @@ inline std::int64_t folded_high(U128 sum) { return static_cast<std::int64_t>(hig
     }
     return by_integers(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b), std::bit_cast<std::uint64_t>(c),
                        exponent_field(a), exponent_field(b), exponent_field(c));
+}
+
+// a*b - c rounded once, as the target's fused multiply-subtract gives it, which differs
+// from soft_fma(a, b, -c) in one respect: the sign of a NaN c.  x86's vfmsub returns a NaN
+// operand as it came (quieted), so a NaN c keeps its sign; Arm's instructions negate c
+// before the fused step (FPNeg flips a NaN's sign too), as -c does.  Every other operand
+// gives soft_fma(a, b, -c), flags included.
+[[gnu::noinline]] inline double soft_fms(double a, double b, double c)
+{
+    using namespace soft_fma_internal;
+    if (!arm_nan_rules && is_nan_bits(std::bit_cast<std::uint64_t>(c))) [[unlikely]]
+        return nan_operand(a, b, c);  // the first NaN of a, b, c, quieted; invalid if one signals
+    return soft_fma(a, b, -c);
 }
 
 }  // namespace expd_detail

@@ -116,6 +116,23 @@ std::vector<Case> low_part_near_rounding_points()
     return cases;
 }
 
+// Tails from 2^-9 |head| to 2 |head|, both signs, where the head's margin over the tail
+// decides: the small part, rounded on its own, is then too coarse for the plain sum.
+std::vector<Case> tails_near_the_head()
+{
+    std::vector<Case> cases;
+    Random rng(20261231);
+    for (int i = 0; i < 20000; ++i) {
+        const double k = std::uniform_int_distribution<int>(-1084, 1033)(rng);
+        if (k == 0)
+            continue;
+        const double head = k * expd_detail::ln2_tail_head;
+        const double tail = std::ldexp(head * uniform(rng, 1.0, 2.0), -std::uniform_int_distribution<int>(0, 9)(rng));
+        cases.push_back({k, expd_detail::ln2_tail, (i & 1) ? tail : -tail});
+    }
+    return cases;
+}
+
 // The kernel's own operands: the Horner chain on s = r*r, |r| < 0.4, and k*ln2_tail - tail
 // with the tails of a double-double and within the contract.
 std::vector<Case> kernel_shapes(std::vector<Case>& low_parts)
@@ -180,9 +197,19 @@ std::vector<Case> edges(std::vector<Case>& low_parts)
 double small_product(double a, double b, double c) { return expd_detail::fused_small_product(a, b, c); }
 double low_part(double k, double, double minus_tail) { return expd_detail::fused_whole_times_ln2_tail_minus(k, -minus_tail); }
 
+// k*ln2_tail - tail as the fused multiply-subtract gives it: the integer paths, and for a
+// NaN tail soft_fms's rule for it (held to the instruction by test_soft_fma).
+double fused_low_part(double k, double b, double minus_tail)
+{
+    if (is_nan(minus_tail))
+        return expd_detail::soft_fms(k, b, -minus_tail);
+    return expd_detail::soft_fma_by_integers(k, b, minus_tail);
+}
+
 // Every case in every mode against the integer paths; returns the number of comparisons.
-template <class F>
-long expect_fused_results(F f, const std::vector<Case>& cases, const char* what)
+template <class F, class Reference = decltype(&expd_detail::soft_fma_by_integers)>
+long expect_fused_results(F f, const std::vector<Case>& cases, const char* what,
+                          Reference reference = expd_detail::soft_fma_by_integers)
 {
     for (const RoundingMode& m : rounding_modes) {
         if (!target_has_rounding(m.mode))
@@ -191,7 +218,7 @@ long expect_fused_results(F f, const std::vector<Case>& cases, const char* what)
         std::string first_value, first_flags;
         set_rounding(m.fe);
         for (const Case& c : cases) {
-            const FmaOutcome want = call_with_flags(expd_detail::soft_fma_by_integers, c);
+            const FmaOutcome want = call_with_flags(reference, c);
             const FmaOutcome got = call_with_flags(f, c);
             const std::string where = "(" + hex(c.a) + ", " + hex(c.b) + ", " + hex(c.c) + ")";
             if (!same_bits(got.value, want.value) && value_misses++ == 0)
@@ -226,8 +253,68 @@ TEST(FusedByPlainOperations, LowPartRoundsAsTheFusedOperation)
     std::vector<Case> low_parts;
     (void)kernel_shapes(low_parts);
     (void)edges(low_parts);
-    expect_fused_results(low_part, low_part_near_rounding_points(), "near rounding points");
-    expect_fused_results(low_part, low_parts, "the kernel's k and tails, bounds and specials");
+    expect_fused_results(low_part, low_part_near_rounding_points(), "near rounding points", fused_low_part);
+    expect_fused_results(low_part, low_parts, "the kernel's k and tails, bounds and specials", fused_low_part);
+    expect_fused_results(low_part, tails_near_the_head(), "tails from 2^-9 |head| to 2 |head|", fused_low_part);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// k*ln2_tail - tail by the instruction itself, where the CPU has it.
+[[gnu::target("fma"), gnu::noinline]] double fms_instruction(double a, double b, double c)
+{
+    __asm__("vfmsub231sd %2, %1, %0" : "+x"(c) : "x"(a), "x"(b));  // c = a*b - c
+    return c;
+}
+bool cpu_has_fma()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma");
+}
+#endif
+
+// A zero tail, whose path takes no test: every k the reduction makes, and both zeros of
+// k, with both zero tails, in every mode, against the integer paths and (x86 with FMA)
+// the instruction, bits and flags.
+TEST(FusedByPlainOperations, ZeroTailRoundsAsTheFusedOperation)
+{
+    std::vector<Case> cases;
+    for (int k = -1084; k <= 1033; ++k)
+        for (const double tail : {0.0, -0.0})
+            cases.push_back({static_cast<double>(k), expd_detail::ln2_tail, -tail});
+    for (const double tail : {0.0, -0.0})
+        cases.push_back({-0.0, expd_detail::ln2_tail, -tail});
+    expect_fused_results(low_part, cases, "zero tails", fused_low_part);
+#if defined(__x86_64__) || defined(__i386__)
+    if (cpu_has_fma())
+        expect_fused_results(low_part, cases, "zero tails, against the instruction",
+                             [](double k, double b, double minus_tail) { return fms_instruction(k, b, -minus_tail); });
+#endif
+}
+
+// The sign of a zero k*ln2_tail - tail (k = +-0, tail = +-0): an exact sum of zeros,
+// +0 + -0 and -0 + +0 giving -0 when rounding downward and +0 otherwise.
+TEST(FusedByPlainOperations, ZeroTailWithZeroKHasTheFusedSign)
+{
+    struct ZeroCase {
+        double k, tail;
+        double want[4];  // per rounding_modes: to nearest, upward, downward, toward zero
+    };
+    const ZeroCase cases[] = {
+        {0.0, 0.0, {0.0, 0.0, -0.0, 0.0}},
+        {0.0, -0.0, {0.0, 0.0, 0.0, 0.0}},
+        {-0.0, 0.0, {-0.0, -0.0, -0.0, -0.0}},
+        {-0.0, -0.0, {0.0, 0.0, -0.0, 0.0}},
+    };
+    for (int m = 0; m < 4; ++m) {
+        set_rounding(rounding_modes[m].fe);
+        for (const ZeroCase& c : cases) {
+            const FmaOutcome got = call_with_flags(low_part, {c.k, expd_detail::ln2_tail, -c.tail});
+            EXPECT_TRUE(same_bits(got.value, c.want[m]) && got.flags == 0)
+                << rounding_modes[m].name << ": k=" << hex(c.k) << " tail=" << hex(c.tail) << " gave " << hex(got.value)
+                << fenv_flag_names(got.flags) << ", want " << hex(c.want[m]) << " none";
+        }
+        set_rounding(FE_TONEAREST);
+    }
 }
 
 // t for k = truncate(t): the portable vocabulary's two plain roundings (where it has them)
@@ -244,6 +331,11 @@ TEST(FusedByPlainOperations, TruncationEstimateGivesTheFusedK)
             for (int i = -6; i <= 6; ++i)
                 xs.push_back(step(x0, i));
         }
+    // x of significand 1 or 3, the only ones whose x*log2e can be a tie of a rounding
+    // near an integer (the estimate's margin argument, lanes_scalar.h).
+    for (int e = -1074; e <= 9; ++e)
+        for (const double m : {1.0, 3.0, -1.0, -3.0})
+            xs.push_back(std::ldexp(m, e));
     // k as a double (exact), so that call_with_flags stores it before reading the flags.
     const auto estimated_k = [](double x, double log2e, double half) {
         return static_cast<double>(L::truncate(expd_detail::fused_for_truncation<L>(x, log2e, half)));

@@ -53,6 +53,13 @@ using Case = FmaOperands;
     return a;
 }
 
+// a*b - c by the fused multiply-subtract, in the same fixed form: a = a*b - c.
+[[gnu::target("fma"), gnu::noinline]] double fms_instruction(double a, double b, double c)
+{
+    __asm__("vfmsub132sd %1, %2, %0" : "+x"(a) : "x"(b), "x"(c));
+    return a;
+}
+
 bool cpu_has_fma()
 {
     __builtin_cpu_init();
@@ -65,6 +72,13 @@ bool cpu_has_fma()
 [[gnu::target("fpu=neon-vfpv4"), gnu::noinline]] double fma_instruction(double a, double b, double c)
 {
     __asm__("vfma.f64 %P0, %P1, %P2" : "+w"(c) : "w"(a), "w"(b));
+    return c;
+}
+
+// VFPv4's fused multiply-subtract in the form that negates the accumulator: c = a*b - c.
+[[gnu::target("fpu=neon-vfpv4"), gnu::noinline]] double fms_instruction(double a, double b, double c)
+{
+    __asm__("vfnms.f64 %P0, %P1, %P2" : "+w"(c) : "w"(a), "w"(b));
     return c;
 }
 
@@ -408,6 +422,46 @@ TEST(SoftFma, MatchesTheInstructionInEveryRoundingMode)
                     reference_zero_signs);
     std::printf("[          ] %zu cases x %d rounding modes x 2 entry points = %ld comparisons of bits and flags\n",
                 cases.size(), modes, evaluations);
+#endif
+}
+
+// soft_fms, a*b - c with the target's rule for a NaN c, against the fused
+// multiply-subtract: the special operands in every combination, random bit patterns (NaN
+// operands among them) and every eighth hard case, in every rounding mode.
+TEST(SoftFma, MultiplySubtractMatchesTheInstruction)
+{
+#if !defined(EXPD_TEST_HAVE_FMA_INSTRUCTION)
+    GTEST_SKIP() << "no FMA instruction on this architecture to compare with";
+#else
+    if (!cpu_has_fma())
+        GTEST_SKIP() << "this CPU has no FMA instruction to compare with";
+    const std::vector<Case> all = hard_cases();
+    std::vector<Case> cases;
+    for (std::size_t i = 0; i < all.size(); i += 8)
+        cases.push_back(all[i]);
+    for (std::size_t i = all.size() - 3375; i < all.size(); ++i)  // the specials' combinations, last in the list
+        cases.push_back(all[i]);
+    long nan_c = 0;
+    for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        long value_misses = 0, flag_misses = 0;
+        std::string first_value, first_flags;
+        set_rounding(mode);
+        for (const Case& c : cases) {
+            const FmaOutcome want = call_with_flags(fms_instruction, c), got = call_with_flags(expd_detail::soft_fms, c);
+            const std::string where = "soft_fms(" + hex(c.a) + ", " + hex(c.b) + ", " + hex(c.c) + ")";
+            if (!same_bits(got.value, want.value) && value_misses++ == 0)
+                first_value = where + " = " + hex(got.value) + ", instruction " + hex(want.value);
+            if (got.flags != want.flags && flag_misses++ == 0)
+                first_flags = where + " raised" + fenv_flag_names(got.flags) + ", instruction" + fenv_flag_names(want.flags);
+            nan_c += is_nan(c.c);
+        }
+        set_rounding(FE_TONEAREST);
+        EXPECT_EQ(value_misses, 0) << "mode " << mode << ": " << value_misses << " of " << cases.size() << " differ; first "
+                                   << first_value;
+        EXPECT_EQ(flag_misses, 0) << "mode " << mode << ": " << flag_misses << " of " << cases.size()
+                                  << " flag sets differ; first " << first_flags;
+    }
+    EXPECT_GT(nan_c, 4 * 900);  // a NaN c, of either sign, beside every kind of a and b
 #endif
 }
 

@@ -81,13 +81,19 @@ TEST(SpecialValues, LargestFiniteResultStaysFinite)
 }
 
 // Both limits belong to the main path, so there too a bad tail gives NaN, not the forced
-// overflow or underflow.
+// overflow or underflow: on x86 and Arm the NaN that the target's rules give
+// (special_inputs.h), elsewhere some NaN.
 TEST(SpecialValues, BadTailGivesNan)
 {
     for (double x : special::x_with_bad_tails)
         for (double t : special::bad_tails) {
             const double got = __exp__D(x, t);
+#if defined(EXPD_TEST_KNOWS_NAN_RULES)
+            EXPECT_TRUE(same_bits(got, special::main_path_nan(t)))
+                << "x=" << hex(x) << " tail=" << hex(t) << " got " << hex(got) << " want " << hex(special::main_path_nan(t));
+#else
             EXPECT_TRUE(is_nan(got)) << "x=" << hex(x) << " tail=" << hex(t) << " got " << hex(got);
+#endif
         }
 }
 

@@ -50,4 +50,25 @@ inline constexpr double bad_tails[] = {quiet_nan, from_bits(0xFFF8000000000abc),
 inline constexpr double x_with_bad_tails[] = {0.0, 1.0, -1.0, 0.5, 700.0, -740.0, -745.5, underflow_limit,
                                               overflow_limit};
 
+// The NaN a main-path call returns for a bad tail, where the tests know the target's rule
+// (x86 and Arm): a NaN tail comes out of k*ln2_tail - tail, the one fused multiply-subtract,
+// quieted, with its sign on x86 (vfmsub returns the operand as it came) and with the sign
+// flipped on Arm (its instructions negate the subtrahend first); an infinite or huge tail
+// ends in inf - inf or inf/inf, the default NaN (negative on x86, positive on Arm).  Every
+// later step carries that one NaN unchanged.
+#if defined(__x86_64__) || defined(__i386__) || defined(__arm__) || defined(__aarch64__)
+#define EXPD_TEST_KNOWS_NAN_RULES 1
+inline double main_path_nan(double tail)
+{
+#if defined(__arm__) || defined(__aarch64__)
+    constexpr std::uint64_t default_nan = 0x7FF8000000000000, nan_tail_sign_flip = 0x8000000000000000;
+#else
+    constexpr std::uint64_t default_nan = 0xFFF8000000000000, nan_tail_sign_flip = 0;
+#endif
+    if (is_nan(tail))
+        return from_bits((bits(tail) | 0x0008000000000000) ^ nan_tail_sign_flip);
+    return from_bits(default_nan);
+}
+#endif
+
 }  // namespace expd_test::special
