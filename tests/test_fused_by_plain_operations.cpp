@@ -306,6 +306,8 @@ TEST(FusedByPlainOperations, ZeroTailWithZeroKHasTheFusedSign)
         {-0.0, -0.0, {0.0, 0.0, -0.0, 0.0}},
     };
     for (int m = 0; m < 4; ++m) {
+        if (!target_has_rounding(rounding_modes[m].mode))
+            continue;  // round-to-nearest only (WebAssembly): the directed rows cannot run
         set_rounding(rounding_modes[m].fe);
         for (const ZeroCase& c : cases) {
             const FmaOutcome got = call_with_flags(low_part, {c.k, expd_detail::ln2_tail, -c.tail});

@@ -430,8 +430,8 @@ TEST(SoftFma, MatchesTheInstructionInEveryRoundingMode)
 // operands among them) and every eighth hard case, in every rounding mode.
 TEST(SoftFma, MultiplySubtractMatchesTheInstruction)
 {
-#if !defined(EXPD_TEST_HAVE_FMA_INSTRUCTION)
-    GTEST_SKIP() << "no FMA instruction on this architecture to compare with";
+#if !defined(EXPD_TEST_HAVE_FMA_INSTRUCTION) || defined(__wasm__)
+    GTEST_SKIP() << "no fused multiply-subtract instruction on this architecture to compare with";
 #else
     if (!cpu_has_fma())
         GTEST_SKIP() << "this CPU has no FMA instruction to compare with";

@@ -49,7 +49,8 @@ if(next)
 endif()
 
 set(call "R_WASM_FUNCTION_INDEX_LEB[ \t]+")
-count(soft_calls "${body}" "${call}_ZN11expd_detail8soft_fmaEddd\\+0")
+# soft_fms is the fused multiply-subtract of k*ln2_tail - tail, soft_fma every other step
+count(soft_calls "${body}" "${call}_ZN11expd_detail8soft_fm[as]Eddd\\+0")
 count(scalb_calls "${body}" "${call}scalb\\+0")
 count(fma_calls "${code}" "${call}fma\\+0")
 if(NOT soft_calls EQUAL 6 OR NOT scalb_calls EQUAL 1 OR NOT fma_calls EQUAL 0)
