@@ -192,15 +192,22 @@ template <template <int> class Lanes, int N, bool with_tail>
 {
     using L = Lanes<N>;
     std::size_t i = 0;
-    for (; i + L::width <= n; i += L::width) {
-        const typename L::Vec vx = L::load(x + i);
-        typename L::Vec vt = L::zero();
-        if constexpr (with_tail)
-            vt = L::load(tail + i);
-        if (exp_normal_results<L, with_tail>(vx, vt)) [[likely]]
+    while (i + L::width <= n) {
+        // The hot loop holds no call, so that the constants stay in registers across
+        // rounds (a call clobbers every vector register).
+        for (; i + L::width <= n; i += L::width) {
+            const typename L::Vec vx = L::load(x + i);
+            typename L::Vec vt = L::zero();
+            if constexpr (with_tail)
+                vt = L::load(tail + i);
+            if (!exp_normal_results<L, with_tail>(vx, vt)) [[unlikely]]
+                break;
             L::store(result + i, exp_steps<NormalResults<L>>(vx, vt));
-        else
-            exp_blocks_one_by_one<Lanes, with_tail>(N, x + i, with_tail ? tail + i : nullptr, result + i);
+        }
+        if (i + L::width > n)
+            break;
+        exp_blocks_one_by_one<Lanes, with_tail>(N, x + i, with_tail ? tail + i : nullptr, result + i);
+        i += L::width;
     }
     constexpr std::size_t w = Lanes<1>::width;
     for (; i < n; i += w)
@@ -273,7 +280,7 @@ template <class L, int G, bool with_tail, bool reduce, bool rational, bool quoti
             typename L::Vec vt = L::zero();
             if constexpr (with_tail)
                 vt = L::load(tail + g * L::width);
-            a.red[g] = exp_reduce<L>(L::load(x + g * L::width), vt);
+            exp_reduce_into<L>(a.red[g], L::load(x + g * L::width), vt);
         }
         if constexpr (rational)
             b.q[g] = exp_rational<L>(b.red[g].r);

@@ -91,9 +91,12 @@ struct Reduction {
     typename L::Vec r_head, r_low, r;
 };
 
-// k = x*log2e rounded to nearest, ties away from zero, and the two-piece reduction.
+// k = x*log2e rounded to nearest, ties away from zero, and the two-piece reduction, into
+// out.  (The tile loop writes it straight into its tile: a Reduction of 512-bit vectors
+// returned by value is larger than GCC 12 breaks up into registers, and it kept a copy
+// of it on the stack, one dead store per member.)
 template <class L>
-[[gnu::always_inline]] inline Reduction<L> exp_reduce(typename L::Vec x, typename L::Vec tail)
+[[gnu::always_inline]] inline void exp_reduce_into(Reduction<L>& out, typename L::Vec x, typename L::Vec tail)
 {
     using V = typename L::Vec;
     // Add +-1/2 in one fused step, then truncate toward zero.
@@ -106,8 +109,18 @@ template <class L>
     // the subtraction (the cancellation keeps it representable).
     const V r_head = L::sub(x, L::mul(k, L::constant(ln2_head)));
     const V r_low = k_ln2_tail_minus<L>(k, tail);  // k*ln2_tail - tail, one rounding
-    const V r = L::sub(r_head, r_low);
-    return {k_whole, r_head, r_low, r};
+    out.k = k_whole;
+    out.r_head = r_head;
+    out.r_low = r_low;
+    out.r = L::sub(r_head, r_low);
+}
+
+template <class L>
+[[gnu::always_inline]] inline Reduction<L> exp_reduce(typename L::Vec x, typename L::Vec tail)
+{
+    Reduction<L> red;
+    exp_reduce_into<L>(red, x, tail);
+    return red;
 }
 
 // q = r - r^2*P(r^2), the rational form's numerator piece (e^r ~ 1 + r + r*q/(2 - q)).
