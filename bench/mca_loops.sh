@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# llvm-mca's predictions for the batched loops: the bodies of the release build's loops
+# The instruction mix of the batched loops and llvm-mca's predictions for them: the bodies of the release build's loops
 # (GCC's -S of src/exp_lanes_avx2.cpp and exp_lanes_avx512.cpp with the release preset's
 # flags), in cycles per element, with LLVM 14's Zen 3, Skylake-SP and Ice Lake server
 # models and LLVM 19's Zen 4 model.  Run from the source tree after the release preset is
@@ -34,12 +34,22 @@ predict() {  # tool cpu body elements
   out=$("$1" -mcpu="$2" -iterations=300 "$3" 2>/dev/null) || { printf 'n/a'; return; }
   awk -v e="$4" '/^Total Cycles:/ { printf "%.2f", $3 / 300 / e }' <<<"$out"
 }
+for entry in "${loops[@]}"; do
+  IFS='|' read -r name isa function divisions elements <<<"$entry"
+  python3 bench/loop_body.py "$work/$isa.s" "$function" "$divisions" >"$work/$function.s"
+done
+echo "| loop | elements per body | instructions | multiply-class | add-class | div | round | integer, bitwise, shuffle | loads | stores | moves, control |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+for entry in "${loops[@]}"; do
+  IFS='|' read -r name isa function divisions elements <<<"$entry"
+  python3 bench/loop_mix.py "$work/$function.s" "$name" "$elements"
+done
+echo
 echo "| loop | instructions | znver3 | skylake-avx512 | icelake-server | znver4 (LLVM 19) |"
 echo "|---|---:|---:|---:|---:|---:|"
 for entry in "${loops[@]}"; do
   IFS='|' read -r name isa function divisions elements <<<"$entry"
-  body="$work/body.s"
-  python3 bench/loop_body.py "$work/$isa.s" "$function" "$divisions" >"$body"
+  body="$work/$function.s"
   echo "| $name | $(grep -c . "$body") | $(predict llvm-mca-14 znver3 "$body" "$elements") |" \
        "$(predict llvm-mca-14 skylake-avx512 "$body" "$elements") | $(predict llvm-mca-14 icelake-server "$body" "$elements") |" \
        "$(predict llvm-mca-19 znver4 "$body" "$elements") |"
