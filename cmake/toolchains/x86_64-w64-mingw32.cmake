@@ -14,5 +14,7 @@ set(CMAKE_RC_COMPILER ${EXPD_CROSS_TRIPLE}-windres)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 find_program(EXPD_WINE64 wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_program(EXPD_WINESERVER wineserver PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# wine64-run.sh keeps one wine server alive across the test programs.
 set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all DISPLAY=
-                                  ${EXPD_WINE64})
+                                  /bin/sh ${CMAKE_CURRENT_LIST_DIR}/wine64-run.sh ${EXPD_WINESERVER} ${EXPD_WINE64})
