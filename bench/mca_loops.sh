@@ -2,7 +2,7 @@
 # The instruction mix of the batched loops and llvm-mca's predictions for them: the bodies
 # of the release build's loops (GCC's -S of src/exp_lanes_avx2.cpp and exp_lanes_avx512.cpp
 # with the release preset's flags; bench/loop_body.py), then the vector variants' hot path
-# as a caller's loop of independent calls would run it (bench/call_body.py), in cycles per
+# as a caller's loop of independent calls would run it (bench/loop_body.py --call), in cycles per
 # element, with LLVM 14's Zen 3, Skylake-SP and Ice Lake server models and LLVM 19's Zen 4
 # model.  Run from the source tree after the release preset is configured (cmake --preset
 # release).
@@ -31,7 +31,7 @@ loops=(
   "AVX-512 registers, N = 3|avx512|_ZN11expd_detail28exp_array_avx512_registers_nILi3EEEvmPKdS2_Pd|3|24"
   "AVX-512 registers, N = 4|avx512|_ZN11expd_detail28exp_array_avx512_registers_nILi4EEEvmPKdS2_Pd|4|32"
 )
-# The vector variants' hot path (bench/call_body.py): name, ISA, function, register, elements
+# The vector variants' hot path (bench/loop_body.py --call): name, ISA, function, register, elements
 calls=(
   "_ZGVdN4vv___exp__D, hot path per call|avx2|_ZN11expd_detail14exp_lanes_avx2EDv4_dS0_|ymm|4"
   "_ZGVeN8vv___exp__D, hot path per call|avx512|_ZN11expd_detail16exp_lanes_avx512EDv8_dS0_|zmm|8"
@@ -64,7 +64,7 @@ done
 for entry in "${calls[@]}"; do
   IFS='|' read -r name isa function register elements <<<"$entry"
   body="$work/$function.s"
-  python3 bench/call_body.py "$work/$isa.s" "$function" "$register" >"$body"
+  python3 bench/loop_body.py --call "$work/$isa.s" "$function" "$register" >"$body"
   echo "| $name | $(grep -c . "$body") | $(predict llvm-mca-14 znver3 "$body" "$elements") |" \
        "$(predict llvm-mca-14 skylake-avx512 "$body" "$elements") | $(predict llvm-mca-14 icelake-server "$body" "$elements") |" \
        "$(predict llvm-mca-19 znver4 "$body" "$elements") |"
