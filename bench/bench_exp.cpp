@@ -27,22 +27,10 @@
 #include "exp_lanes.h"
 #include "exp_scalar_versions.h"
 #include "expd.h"
+#include "vector_loops.h"
 
 extern "C" double scalb(double, double);
 extern "C" double expd_exp_mfma_build(double, double);  // the kernel built with -mfma
-extern "C" __attribute__((target("avx2,fma"))) __m256d _ZGVdN4vv___exp__D(__m256d, __m256d);
-extern "C" __attribute__((target("avx2,fma"))) __m256d _ZGVdN4v_exp(__m256d);  // libmvec, 4 ulps
-// sleef.h declares its 256-bit functions only where __AVX__ is on; a generic build declares
-// the one it times itself.
-#if !defined(__AVX__)
-extern "C" __attribute__((target("avx2,fma"))) __m256d Sleef_expd4_u10avx2(__m256d);
-#endif
-// The 512-bit peers and variant: sleef.h declares SLEEF's only under -mavx512f.
-#if !defined(__AVX512F__)
-extern "C" __attribute__((target("avx512f"))) __m512d Sleef_expd8_u10avx512f(__m512d);
-#endif
-extern "C" __attribute__((target("avx512f"))) __m512d _ZGVeN8v_exp(__m512d);  // libmvec, 4 ulps
-extern "C" __attribute__((target("avx512f"))) __m512d _ZGVeN8vv___exp__D(__m512d, __m512d);
 
 namespace {
 
@@ -142,36 +130,9 @@ void null_tail(const double* x, const double*, double* out)
     loop(input_count, x, nullptr, out);
 }
 
-[[gnu::target("avx2,fma")]] void exp_d_avx2_variant(const double* x, const double* t, double* out)
-{
-    for (std::size_t i = 0; i < input_count; i += 4)
-        _mm256_storeu_pd(out + i, _ZGVdN4vv___exp__D(_mm256_loadu_pd(x + i), _mm256_loadu_pd(t + i)));
-}
-[[gnu::target("avx2,fma")]] void sleef_avx2_u10(const double* x, const double*, double* out)
-{
-    for (std::size_t i = 0; i < input_count; i += 4)
-        _mm256_storeu_pd(out + i, Sleef_expd4_u10avx2(_mm256_loadu_pd(x + i)));
-}
-[[gnu::target("avx2,fma")]] void libmvec_avx2(const double* x, const double*, double* out)
-{
-    for (std::size_t i = 0; i < input_count; i += 4)
-        _mm256_storeu_pd(out + i, _ZGVdN4v_exp(_mm256_loadu_pd(x + i)));
-}
-[[gnu::target("avx512f")]] void exp_d_avx512_variant(const double* x, const double* t, double* out)
-{
-    for (std::size_t i = 0; i < input_count; i += 8)
-        _mm512_storeu_pd(out + i, _ZGVeN8vv___exp__D(_mm512_loadu_pd(x + i), _mm512_loadu_pd(t + i)));
-}
-[[gnu::target("avx512f")]] void sleef_avx512_u10(const double* x, const double*, double* out)
-{
-    for (std::size_t i = 0; i < input_count; i += 8)
-        _mm512_storeu_pd(out + i, Sleef_expd8_u10avx512f(_mm512_loadu_pd(x + i)));
-}
-[[gnu::target("avx512f")]] void libmvec_avx512(const double* x, const double*, double* out)
-{
-    for (std::size_t i = 0; i < input_count; i += 8)
-        _mm512_storeu_pd(out + i, _ZGVeN8v_exp(_mm512_loadu_pd(x + i)));
-}
+// The vector calls: vector_loops.h.
+static_assert(vector_loops::count == input_count, "the vector loops fill the same arrays");
+
 void exp_d_scalar_loop(const double* x, const double* t, double* out)
 {
     for (std::size_t i = 0; i < input_count; ++i)
@@ -229,9 +190,9 @@ const ArrayEntry array_entries[] = {
     {"AVX2 registers N=4", with_tails<expd_detail::exp_array_avx2_registers_n<4>>, Needs::avx2},
     {"AVX2 registers N=5", with_tails<expd_detail::exp_array_avx2_registers_n<5>>, Needs::avx2},
     {"AVX2 registers N=8", with_tails<expd_detail::exp_array_avx2_registers_n<8>>, Needs::avx2},
-    {"_ZGVdN4vv___exp__D (AVX2 variant)", exp_d_avx2_variant, Needs::avx2},
-    {"Sleef_expd4_u10avx2", sleef_avx2_u10, Needs::avx2},
-    {"_ZGVdN4v_exp (libmvec, 4 ulps)", libmvec_avx2, Needs::avx2},
+    {"_ZGVdN4vv___exp__D (AVX2 variant)", vector_loops::exp_d_avx2_variant, Needs::avx2},
+    {"Sleef_expd4_u10avx2", vector_loops::sleef_avx2_u10, Needs::avx2},
+    {"_ZGVdN4v_exp (libmvec, 4 ulps)", vector_loops::libmvec_avx2, Needs::avx2},
     {"AVX-512 tiles", with_tails<expd_detail::exp_array_avx512_tiles>, Needs::avx512},
     {"AVX-512 tiles, NULL tail", null_tail<expd_detail::exp_array_avx512_tiles>, Needs::avx512},
     {"AVX-512 tiles, general scaling", with_tails<expd_detail::exp_array_avx512_tiles_general>, Needs::avx512},
@@ -245,9 +206,9 @@ const ArrayEntry array_entries[] = {
     {"AVX-512 registers N=4", with_tails<expd_detail::exp_array_avx512_registers_n<4>>, Needs::avx512},
     {"AVX-512 registers N=6", with_tails<expd_detail::exp_array_avx512_registers_n<6>>, Needs::avx512},
     {"AVX-512 registers N=8", with_tails<expd_detail::exp_array_avx512_registers_n<8>>, Needs::avx512},
-    {"_ZGVeN8vv___exp__D (AVX-512 variant)", exp_d_avx512_variant, Needs::avx512},
-    {"Sleef_expd8_u10avx512f", sleef_avx512_u10, Needs::avx512},
-    {"_ZGVeN8v_exp (libmvec, 4 ulps)", libmvec_avx512, Needs::avx512},
+    {"_ZGVeN8vv___exp__D (AVX-512 variant)", vector_loops::exp_d_avx512_variant, Needs::avx512},
+    {"Sleef_expd8_u10avx512f", vector_loops::sleef_avx512_u10, Needs::avx512},
+    {"_ZGVeN8v_exp (libmvec, 4 ulps)", vector_loops::libmvec_avx512, Needs::avx512},
     {"__exp__D, scalar calls", exp_d_scalar_loop, Needs::avx2},
     {"exp, scalar calls", libm_scalar_loop, Needs::avx2},
 };

@@ -11,7 +11,6 @@
 //
 // Inputs: x uniform in [-700, 700], tails uniform in [-1e-3, 1e-3]; the peers take x only.
 // Rows that the CPU cannot run are left out and named at the end.
-#include <immintrin.h>
 #include <x86intrin.h>
 
 #include <algorithm>
@@ -26,68 +25,28 @@
 #include "cpu_features.h"
 #include "exp_lanes.h"
 #include "expd.h"
-
-extern "C" __attribute__((target("avx2,fma"))) __m256d _ZGVdN4vv___exp__D(__m256d, __m256d);
-extern "C" __attribute__((target("avx2,fma"))) __m256d _ZGVdN4v_exp(__m256d);
-extern "C" __attribute__((target("avx2,fma"))) __m256d Sleef_expd4_u10avx2(__m256d);
-extern "C" __attribute__((target("avx512f"))) __m512d _ZGVeN8vv___exp__D(__m512d, __m512d);
-extern "C" __attribute__((target("avx512f"))) __m512d _ZGVeN8v_exp(__m512d);
-extern "C" __attribute__((target("avx512f"))) __m512d Sleef_expd8_u10avx512f(__m512d);
+#include "vector_loops.h"
 
 namespace {
 
-constexpr std::size_t count = 4096;
+constexpr std::size_t count = vector_loops::count;
 constexpr int calls_per_round = 25;
 
-struct Buffers {
-    std::vector<double> x, tail, out;
-};
-Buffers buffers;
+// A row: fills out[0..count) from x (and tail).
+using Run = void (*)(const double* x, const double* tail, double* out);
 
-void array_with_tails() { __exp__D_array(count, buffers.x.data(), buffers.tail.data(), buffers.out.data()); }
-void array_null_tail() { __exp__D_array(count, buffers.x.data(), nullptr, buffers.out.data()); }
-void avx2_tiles() { expd_detail::exp_array_avx2_tiles(count, buffers.x.data(), buffers.tail.data(), buffers.out.data()); }
-void avx512_tiles()
+void array_with_tails(const double* x, const double* t, double* out) { __exp__D_array(count, x, t, out); }
+void array_null_tail(const double* x, const double*, double* out) { __exp__D_array(count, x, nullptr, out); }
+void avx2_tiles(const double* x, const double* t, double* out) { expd_detail::exp_array_avx2_tiles(count, x, t, out); }
+void avx512_tiles(const double* x, const double* t, double* out)
 {
-    expd_detail::exp_array_avx512_tiles(count, buffers.x.data(), buffers.tail.data(), buffers.out.data());
-}
-[[gnu::target("avx2,fma")]] void avx2_variant()
-{
-    for (std::size_t i = 0; i < count; i += 4)
-        _mm256_storeu_pd(&buffers.out[i],
-                         _ZGVdN4vv___exp__D(_mm256_loadu_pd(&buffers.x[i]), _mm256_loadu_pd(&buffers.tail[i])));
-}
-[[gnu::target("avx512f")]] void avx512_variant()
-{
-    for (std::size_t i = 0; i < count; i += 8)
-        _mm512_storeu_pd(&buffers.out[i],
-                         _ZGVeN8vv___exp__D(_mm512_loadu_pd(&buffers.x[i]), _mm512_loadu_pd(&buffers.tail[i])));
-}
-[[gnu::target("avx2,fma")]] void sleef_avx2()
-{
-    for (std::size_t i = 0; i < count; i += 4)
-        _mm256_storeu_pd(&buffers.out[i], Sleef_expd4_u10avx2(_mm256_loadu_pd(&buffers.x[i])));
-}
-[[gnu::target("avx2,fma")]] void libmvec_avx2()
-{
-    for (std::size_t i = 0; i < count; i += 4)
-        _mm256_storeu_pd(&buffers.out[i], _ZGVdN4v_exp(_mm256_loadu_pd(&buffers.x[i])));
-}
-[[gnu::target("avx512f")]] void sleef_avx512()
-{
-    for (std::size_t i = 0; i < count; i += 8)
-        _mm512_storeu_pd(&buffers.out[i], Sleef_expd8_u10avx512f(_mm512_loadu_pd(&buffers.x[i])));
-}
-[[gnu::target("avx512f")]] void libmvec_avx512()
-{
-    for (std::size_t i = 0; i < count; i += 8)
-        _mm512_storeu_pd(&buffers.out[i], _ZGVeN8v_exp(_mm512_loadu_pd(&buffers.x[i])));
+    expd_detail::exp_array_avx512_tiles(count, x, t, out);
 }
 
 enum class Needs { avx2, avx512 };
 struct Row {
     const char* name;
-    void (*run)();
+    Run run;
     Needs needs;
     bool peer;
     std::vector<double> ticks, to_sleef, to_best;  // per round
@@ -100,12 +59,17 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-double ticks_per_element(void (*run)())
+// The inputs: x uniform in [-700, 700], tails in [-1e-3, 1e-3].
+struct Buffers {
+    std::vector<double> x, tail, out;
+};
+
+double ticks_per_element(Run run, Buffers& b)
 {
     std::vector<double> t(calls_per_round);
     for (double& ticks : t) {
         const unsigned long long start = __rdtsc();
-        run();
+        run(b.x.data(), b.tail.data(), b.out.data());
         const unsigned long long stop = __rdtsc();
         ticks = static_cast<double>(stop - start) / count;
     }
@@ -137,9 +101,7 @@ int main(int argc, char** argv)
     const int rounds = rounds_from(argc, argv);
     std::mt19937_64 rng(20261231);
     std::uniform_real_distribution<double> ux(-700.0, 700.0), ut(-1e-3, 1e-3);
-    buffers.x.resize(count);
-    buffers.tail.resize(count);
-    buffers.out.resize(count);
+    Buffers buffers{std::vector<double>(count), std::vector<double>(count), std::vector<double>(count)};
     for (std::size_t i = 0; i < count; ++i) {
         buffers.x[i] = ux(rng);
         buffers.tail[i] = ut(rng);
@@ -151,12 +113,12 @@ int main(int argc, char** argv)
         {"`__exp__D_array`, NULL tail", array_null_tail, Needs::avx2, false, {}, {}},
         {"AVX2 tiles called directly, with tails", avx2_tiles, Needs::avx2, false, {}, {}},
         {"AVX-512 tiles called directly, with tails", avx512_tiles, Needs::avx512, false, {}, {}},
-        {"`_ZGVdN4vv___exp__D`", avx2_variant, Needs::avx2, false, {}, {}},
-        {"`_ZGVeN8vv___exp__D`", avx512_variant, Needs::avx512, false, {}, {}},
-        {"`Sleef_expd4_u10avx2`", sleef_avx2, Needs::avx2, true, {}, {}},
-        {"`_ZGVdN4v_exp` (libmvec)", libmvec_avx2, Needs::avx2, true, {}, {}},
-        {"`Sleef_expd8_u10avx512f`", sleef_avx512, Needs::avx512, true, {}, {}},
-        {"`_ZGVeN8v_exp` (libmvec)", libmvec_avx512, Needs::avx512, true, {}, {}},
+        {"`_ZGVdN4vv___exp__D`", vector_loops::exp_d_avx2_variant, Needs::avx2, false, {}, {}},
+        {"`_ZGVeN8vv___exp__D`", vector_loops::exp_d_avx512_variant, Needs::avx512, false, {}, {}},
+        {"`Sleef_expd4_u10avx2`", vector_loops::sleef_avx2_u10, Needs::avx2, true, {}, {}},
+        {"`_ZGVdN4v_exp` (libmvec)", vector_loops::libmvec_avx2, Needs::avx2, true, {}, {}},
+        {"`Sleef_expd8_u10avx512f`", vector_loops::sleef_avx512_u10, Needs::avx512, true, {}, {}},
+        {"`_ZGVeN8v_exp` (libmvec)", vector_loops::libmvec_avx512, Needs::avx512, true, {}, {}},
     };
     std::vector<Row> rows;
     std::vector<std::string> left_out;
@@ -175,10 +137,10 @@ int main(int argc, char** argv)
     for (int round = 0; round < rounds; ++round) {
         double best_peer = 0, sleef = 0;
         for (Row& r : rows) {
-            r.ticks.push_back(ticks_per_element(r.run));
+            r.ticks.push_back(ticks_per_element(r.run, buffers));
             if (r.peer && (best_peer == 0 || r.ticks.back() < best_peer))
                 best_peer = r.ticks.back();
-            if (r.run == sleef_avx2)
+            if (r.run == vector_loops::sleef_avx2_u10)
                 sleef = r.ticks.back();
         }
         for (Row& r : rows) {
